@@ -1,0 +1,22 @@
+// Headless backend for tests: keys from a list, the grid read as text.
+#pragma once
+#include <string>
+#include <vector>
+
+// Ends the process with this status when a headless test runs out of keys.
+constexpr int KEYS_EXHAUSTED_STATUS = 97;
+
+// Starts (or restarts) headless mode on a blank grid with normal colours.
+void headless_reset();
+// Appends keys; extended keys are given as 0 followed by the scan code.
+void headless_push_keys(const std::vector<int>& keys);
+// Appends each byte of text as a plain key.
+void headless_type(const std::string& text);
+// Number of keys not read yet.
+int headless_keys_left();
+// Row text (80 bytes, code page 437 bytes as they are), row 1..25.
+std::string headless_row(int row);
+// The 25 rows joined with '\n'.
+std::string headless_screen();
+// Same, with box bytes shown as ASCII (+ - | = #) for readable fixtures.
+std::string headless_screen_ascii();

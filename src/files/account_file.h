@@ -1,0 +1,33 @@
+// The text layout of an account file: reading it into the Register and
+// writing the Register back.
+#pragma once
+#include <cstdio>
+#include <string>
+
+// Exit statuses of the file layer.
+constexpr int EXIT_OPEN_FOR_ACCOUNT = 11;
+constexpr int EXIT_HEADER_LINE_2 = 21;
+constexpr int EXIT_HEADER_LINE_1 = 31;
+constexpr int EXIT_TOO_MANY_SLOTS = 32;  // count beyond what the slots hold
+constexpr int EXIT_VERSION1_DECLINED = 41;
+constexpr int EXIT_CREATE_NEW_ACCOUNT = 12;
+constexpr int EXIT_SAVE_CREATE = 16;
+constexpr int EXIT_NEXT_FILE_MISSING = 66;
+constexpr int EXIT_NO_CHECK_NUMBER = 67;
+constexpr int EXIT_TOO_MANY_RECORDS = 59;
+constexpr int EXIT_RELOAD_AFTER_SAVE = 62;
+
+// Reads the named file into the Register; every failure ends the process.
+void load_account_file(const char* name);
+
+// Parses the bytes of an account file into the Register (no conversion,
+// no process exit). Returns 0 on success or the exit status the loader
+// would end with (31, 21, 32); version-1 text returns 41 after the header.
+// rest_offset receives where the entry lines start.
+int parse_account_text(const std::string& text, size_t* rest_offset);
+
+// Formats the Register as file bytes, slots 0..last_row, marks as they stand.
+std::string format_account_text();
+
+// Turns every non-blank mark of slots 0..last_row into 'O'.
+void mark_saved_rows();

@@ -1,0 +1,24 @@
+// Helpers shared by the unit and scenario tests.
+#pragma once
+#include <string>
+
+// A fresh temporary directory made the current directory for one test;
+// the previous directory is restored and the temporary one removed after.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool path_exists(const std::string& path);
+// The bytes of a fixture under tests/fixtures.
+std::string fixture(const std::string& name);
+// Text with "\n" turned into CR LF, for writing account files in tests.
+std::string crlf(const std::string& text);
