@@ -5,7 +5,7 @@ PREFIX  ?= /usr/local
 DIR     ?= .
 JOBS    ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test install clean
+.PHONY: all deps build build-asan run test fuzz install clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: build
 test: build build-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L unit
+	@if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh short; fi
+
+fuzz: deps
+	@scripts/fuzz.sh long
 
 install: build
 	@cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -8,3 +8,4 @@ int headless_keys_left() { return 0; }
 std::string headless_row(int) { return std::string(80, 32); }
 std::string headless_screen() { return {}; }
 std::string headless_screen_ascii() { return {}; }
+void headless_dump_on_exit(const std::string&) {}

@@ -20,3 +20,8 @@ std::string headless_row(int row);
 std::string headless_screen();
 // Same, with box bytes shown as ASCII (+ - | = #) for readable fixtures.
 std::string headless_screen_ascii();
+// When set, end_process writes the final screen there before the process
+// ends: the 25 rows of headless_screen(), then a blank line, then 25 rows of
+// attributes as two hex digits per cell. Scenario tests run the program in
+// a child process and read it back.
+void headless_dump_on_exit(const std::string& path);
