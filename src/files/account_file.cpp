@@ -1,8 +1,247 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "files/account_file.h"
-#include "console/console.h"
 
-void load_account_file(const char* name) { fatal_exit(EXIT_OPEN_FOR_ACCOUNT, "\n\nCould not open file %s for account.  Please check file.", name); }
-int parse_account_text(const std::string&, size_t*) { return EXIT_HEADER_LINE_1; }
-std::string format_account_text() { return {}; }
-void mark_saved_rows() {}
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cinttypes>
+#include <cstring>
+
+#include "console/console.h"
+#include "files/convert_v1.h"
+
+namespace {
+
+const char* const MSG_OPEN = "\n\nCould not open file %s for account.  Please check file.";
+const char* const MSG_SPURIOUS = "\n\nSpurious file %s exists, please delete and start over.";
+
+// White space as formatted input knows it in the C locale; CR is one, so
+// CR LF and lone LF line ends read alike.
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int peek(TextScanner& in) {
+    if (in.pos >= in.text->size()) {
+        in.eof_met = true;
+        return -1;
+    }
+    return static_cast<unsigned char>((*in.text)[in.pos]);
+}
+
+void skip_space(TextScanner& in) {
+    while (is_space(peek(in))) ++in.pos;
+}
+
+bool match(TextScanner& in, char want) {
+    if (peek(in) != static_cast<unsigned char>(want)) return false;
+    ++in.pos;
+    return true;
+}
+
+bool read_char(TextScanner& in, char& out) {
+    int c = peek(in);
+    if (c < 0) return false;
+    out = static_cast<char>(c);
+    ++in.pos;
+    return true;
+}
+
+// A blank-delimited word of at most width characters into out[width + 1].
+bool read_word(TextScanner& in, char* out, size_t width) {
+    skip_space(in);
+    if (peek(in) < 0) return false;
+    size_t n = 0;
+    for (int c = peek(in); n < width && c >= 0 && !is_space(c); c = peek(in)) {
+        out[n++] = static_cast<char>(c);
+        ++in.pos;
+    }
+    out[n] = '\0';
+    return true;
+}
+
+enum ReadResult { READ_END = -1, READ_MISMATCH = 0, READ_OK = 1 };
+
+// An unsigned decimal, optionally signed, of at most width characters
+// (0: no limit). A number longer than its field is kept modulo the field's
+// width (2^bits), as a conversion into a field of that width stores it; all
+// its digits are consumed, so the next field starts after them.
+ReadResult read_unsigned(TextScanner& in, uint32_t& out, int bits, size_t width) {
+    skip_space(in);
+    if (peek(in) < 0) return READ_END;
+    size_t used = 0;
+    bool negative = false;
+    int c = peek(in);
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        ++in.pos;
+        ++used;
+    }
+    uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
+    uint64_t value = 0;
+    size_t digits = 0;
+    while ((width == 0 || used < width) && (c = peek(in)) >= '0' && c <= '9') {
+        value = (value * 10 + static_cast<uint64_t>(c - '0')) & mask;
+        ++in.pos;
+        ++used;
+        ++digits;
+    }
+    if (digits == 0) return READ_MISMATCH;
+    if (negative) value = (0 - value) & mask;
+    out = static_cast<uint32_t>(value);
+    return READ_OK;
+}
+
+bool read_u16(TextScanner& in, uint16_t& field, size_t width = 0) {
+    uint32_t v = 0;
+    if (read_unsigned(in, v, 16, width) != READ_OK) return false;
+    field = static_cast<uint16_t>(v);
+    return true;
+}
+
+// "X"dollars.cents, then white space.
+void scan_money(TextScanner& in, Money& m) {
+    uint32_t dollars = 0;
+    if (!match(in, '"') || !read_char(in, m.sign) || !match(in, '"')) return;
+    if (read_unsigned(in, dollars, 32, 0) != READ_OK) return;
+    m.dollars = dollars;
+    if (!match(in, '.') || !read_u16(in, m.cents)) return;
+    skip_space(in);
+}
+
+void scan_comment(TextScanner& in, char* comment, int width) {
+    if (!match(in, '"')) return;
+    if (peek(in) < 0) return;
+    size_t available = in.text->size() - in.pos;
+    size_t n = available < static_cast<size_t>(width) ? available : static_cast<size_t>(width);
+    std::memcpy(comment, in.text->data() + in.pos, n);
+    comment[n] = '\0';
+    in.pos += n;
+    if (n < static_cast<size_t>(width)) {
+        in.eof_met = true;
+        return;
+    }
+    if (!match(in, '"')) return;
+    skip_space(in);
+}
+
+}  // namespace
+
+void scan_entry_line(TextScanner& in, Entry& slot, int comment_width) {
+    if (comment_width < 1) comment_width = 1;
+    if (comment_width > static_cast<int>(sizeof slot.comment) - 1)
+        comment_width = static_cast<int>(sizeof slot.comment) - 1;
+    if (match(in, '"') && read_char(in, slot.mark) && match(in, '"') && read_u16(in, slot.number))
+        skip_space(in);
+    scan_money(in, slot.amount);
+    scan_money(in, slot.total);
+    scan_money(in, slot.balance);
+    scan_comment(in, slot.comment, comment_width);
+}
+
+int parse_account_text(const std::string& text, size_t* rest_offset) {
+    TextScanner in{&text, 0, false};
+    if (!read_word(in, reg.version, 4)) return EXIT_HEADER_LINE_1;
+    if (read_word(in, reg.prev_file, 12) && read_word(in, reg.next_file, 12)) skip_space(in);
+
+    uint32_t count = 0;
+    ReadResult got = read_unsigned(in, count, 16, 4);
+    if (got == READ_END) return EXIT_HEADER_LINE_2;
+    if (got == READ_OK) {
+        reg.entry_count = static_cast<uint16_t>(count);
+        if (read_word(in, reg.last_date, 8) && read_word(in, reg.last_time, 8)) skip_space(in);
+    }
+    if (rest_offset) *rest_offset = in.pos;
+    if (reg.version[0] == '1') return EXIT_VERSION1_DECLINED;
+
+    // The slots end at 501; a file that claims more is not ours to guess at.
+    if (last_row() > ENTRY_SLOTS - 1) return EXIT_TOO_MANY_SLOTS;
+
+    for (int i = 0; i <= reg.entry_count && i < ENTRY_SLOTS; ++i) {
+        if (in.eof_met) break;
+        scan_entry_line(in, reg.slots[i], 19);
+    }
+    return 0;
+}
+
+namespace {
+
+// Reads the whole file through a descriptor opened for update, so a file
+// that could not later be saved in place is refused at once.
+bool read_whole_file(const char* name, std::string& out) {
+    int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+void load_account_file(const char* name) {
+    std::string text;
+    for (;;) {
+        if (!read_whole_file(name, text)) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
+        size_t rest = 0;
+        int status = parse_account_text(text, &rest);
+        if (status == 0) return;
+        if (status != EXIT_VERSION1_DECLINED) fatal_exit(status, MSG_SPURIOUS, name);
+        if (ask_convert_version1() == 'N') end_process(EXIT_VERSION1_DECLINED);
+        convert_version1_file(text.substr(rest), name);
+    }
+}
+
+namespace {
+
+void append_format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append_format(std::string& out, const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+}
+
+void append_money(std::string& out, const Money& m) {
+    append_format(out, "\"%c\"%" PRIu32 ".%hu  ", m.sign, m.dollars, m.cents);
+}
+
+}  // namespace
+
+std::string format_account_text() {
+    std::string out;
+    int last = last_row();
+    if (last > ENTRY_SLOTS - 1) last = ENTRY_SLOTS - 1;
+    out.reserve(64 + 96 * static_cast<size_t>(last + 1));
+    // Precisions only bound the reads to the fields' sizes.
+    append_format(out, "%4.4s  %12.12s  %12.12s \r\n", reg.version, reg.prev_file, reg.next_file);
+    append_format(out, "%4hu   %8.8s   %8.8s\r\n", reg.entry_count, reg.last_date, reg.last_time);
+    for (int i = 0; i <= last; ++i) {
+        const Entry& e = reg.slots[i];
+        append_format(out, "\"%c\"%hu  ", e.mark, e.number);
+        append_money(out, e.amount);
+        append_money(out, e.total);
+        append_money(out, e.balance);
+        append_format(out, "\"%-19.19s\" \r\n", e.comment);
+    }
+    return out;
+}
+
+void mark_saved_rows() {
+    int last = last_row();
+    if (last > ENTRY_SLOTS - 1) last = ENTRY_SLOTS - 1;
+    for (int i = 0; i <= last; ++i)
+        if (reg.slots[i].mark != ' ') reg.slots[i].mark = 'O';
+}

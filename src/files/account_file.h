@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "register/register.h"
+
 // Exit statuses of the file layer.
 constexpr int EXIT_OPEN_FOR_ACCOUNT = 11;
 constexpr int EXIT_HEADER_LINE_2 = 21;
@@ -31,3 +33,18 @@ std::string format_account_text();
 
 // Turns every non-blank mark of slots 0..last_row into 'O'.
 void mark_saved_rows();
+
+// Reads file bytes the way formatted input reads a stream: each directive
+// skips white space or matches a character, and a field that cannot be read
+// stops the rest of its directive group. eof_met is set once a read tried
+// to go past the end.
+struct TextScanner {
+    const std::string* text;
+    size_t pos;
+    bool eof_met;
+};
+
+// Reads one entry line into slot; fields that cannot be read keep their
+// values. comment_width is 19 in this layout, 20 in a version-1 file; the
+// comment is stored as the characters read, then a NUL.
+void scan_entry_line(TextScanner& in, Entry& slot, int comment_width);
