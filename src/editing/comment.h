@@ -1,4 +1,9 @@
 // Editing the comment of the highlighted row.
 #pragma once
 
+constexpr int COMMENT_PLACES = 19;
+
+// Edits the comment in place in the 19 columns starting at the cursor:
+// overwrite typing, Backspace, Del, Left, Right, Alt-D for today's date.
+// Ends on Enter or Escape, or when the cursor passes the last place.
 void edit_comment(char* comment);
