@@ -1,8 +1,238 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "files/series.h"
-#include "app/main_loop.h"
 
-int advance_entry(int& index) { ++index; return 0; }
-bool ask_file_full() { return false; }
-void continue_in_new_file() {}
-int next_file_number() { return 1; }
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/main_loop.h"
+#include "console/console.h"
+#include "editing/amount_editor.h"
+#include "files/account_file.h"
+#include "files/save.h"
+#include "register/register.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr const char* ACTIVE_NAME = "checking.act";
+constexpr int LAST_SLOT = FILE_CAPACITY - 1;
+// Extensions hold three digits: checking.999 is the last file a series can close.
+constexpr int LAST_FILE_NUMBER = 999;
+constexpr const char* UPDATE_FAILED = "\n\nCould not open file %s for updating.  Please check disk.";
+
+void write_prompt(const char* text) {
+    set_text_position(SCREEN_ROWS, 1);
+    write_formatted("%s", text);
+}
+
+void wipe_prompt() {
+    set_text_position(SCREEN_ROWS, 1);
+    write_formatted("%79s", "");
+}
+
+// An extended key is one key: its scan code is read with it, so that a scan
+// code can never pass for the letter that shares its value.
+int read_plain_key() {
+    int key = read_key();
+    if (key == 0) {
+        read_key();
+        return 0;
+    }
+    return key;
+}
+
+// Slot 499 becomes the empty new-entry row again; the amount just completed on it
+// is dropped and the pending check number comes back.
+void drop_last_slot_amount() {
+    Entry& last = reg.slots[LAST_SLOT];
+    const Entry& before = reg.slots[LAST_SLOT - 1];
+    last.amount = make_money('+', 0, 0);
+    last.balance = before.balance;
+    last.total = before.total;
+    if (last.number == 0) last.number = reg.slots[LAST_SLOT + 1].number;
+    last.mark = ' ';
+    std::snprintf(last.comment, sizeof last.comment, "%s", " ");
+}
+
+void tell_series_full() {
+    TextPosition p = get_text_position();
+    write_prompt("  No file can be closed after checking.999.  Press any key to continue.");
+    read_plain_key();
+    wipe_prompt();
+    set_text_position(p.row, p.col);
+}
+
+// The last check number written at or before `row`, or 0 when no slot has one.
+uint16_t last_check_number(int row) {
+    for (int i = row; i >= 0; --i) {
+        if (reg.slots[i].number != 0) return reg.slots[i].number;
+    }
+    return 0;
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A word of line 1 as the loader reads it: white space, then at most `width` others.
+bool take_word(const std::string& text, size_t& pos, size_t width, std::string& word) {
+    while (pos < text.size() && is_space(text[pos])) ++pos;
+    if (pos >= text.size()) return false;
+    size_t start = pos;
+    while (pos < text.size() && pos - start < width && !is_space(text[pos])) ++pos;
+    word = text.substr(start, pos - start);
+    return true;
+}
+
+bool read_bytes(const char* name, std::string& out) {
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return false;
+    char buffer[8192];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// The closed file `name` with its next_file pointing at `next`: line 1 is written
+// anew, every byte after it is kept. False when line 1 cannot be read as the loader
+// would read it.
+bool relink_text(const char* name, const char* next, std::string& out) {
+    std::string text;
+    if (!read_bytes(name, text)) return false;
+    size_t pos = 0;
+    std::string version, prev, old_next;
+    if (!take_word(text, pos, 4, version) || !take_word(text, pos, 12, prev) ||
+        !take_word(text, pos, 12, old_next))
+        return false;
+    size_t line_end = text.find('\n', pos);
+    if (line_end == std::string::npos) return false;
+    for (size_t i = pos; i < line_end; ++i) {
+        if (!is_space(text[i])) return false;  // more on line 1 than the loader would take
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%4s  %12s  %12s \r\n", version.c_str(), prev.c_str(), next);
+    out = line + text.substr(line_end + 1);
+    return true;
+}
+
+}  // namespace
+
+int next_file_number() {
+    const char* dot = std::strchr(reg.prev_file, '.');
+    int n = 0;
+    if (dot) {
+        for (const char* p = dot + 1; *p >= '0' && *p <= '9' && n <= LAST_FILE_NUMBER; ++p) {
+            n = n * 10 + (*p - '0');
+        }
+    }
+    return n + 1;
+}
+
+bool ask_file_full() {
+    TextPosition p = get_text_position();
+    write_prompt("  This file is full with the maximum number of records.  Press C to continue.");
+    for (int key = read_plain_key(); key != 'C' && key != 'c'; key = read_plain_key()) {
+    }
+    wipe_prompt();
+    write_prompt("        Do you wish to save this file and continue in a new file?  (y/n)");
+    int key = read_plain_key();
+    while (key != 'Y' && key != 'y' && key != 'N' && key != 'n') key = read_plain_key();
+    wipe_prompt();
+    set_text_position(p.row, p.col);
+    return key == 'Y' || key == 'y';
+}
+
+int advance_entry(int& index) {
+    if (index < LAST_SLOT) {
+        ++index;
+        return 0;
+    }
+    if (index > LAST_SLOT) fatal_exit(EXIT_TOO_MANY_RECORDS, "Too many records in this file.");
+    if (is_active_file != 1) return 0;
+    if (ask_file_full()) {
+        if (next_file_number() <= LAST_FILE_NUMBER) return FILE_FULL_CONTINUE;
+        tell_series_full();
+    }
+    drop_last_slot_amount();
+    return 0;
+}
+
+void continue_in_new_file() {
+    // Everything that can refuse the continuation is settled before anything is
+    // written, so a refusal leaves the account on disk as it was.
+    int n = next_file_number();
+    if (n > LAST_FILE_NUMBER) {
+        tell_series_full();
+        drop_last_slot_amount();
+        return;
+    }
+    uint16_t carried_number = last_check_number(LAST_SLOT);
+    if (carried_number == 0) {
+        fatal_exit(EXIT_NO_CHECK_NUMBER, "File has negative number of records??");
+    }
+    char closed_name[13];
+    std::snprintf(closed_name, sizeof closed_name, "checking.%3.3u", static_cast<unsigned>(n));
+
+    // The closed file before this one must name the new one as its next file, or the
+    // walk through the series and Next file would skip it.
+    char earlier_name[13] = "";
+    std::string earlier_text;
+    if (std::strcmp(reg.prev_file, ACTIVE_NAME) != 0 && file_exists(reg.prev_file)) {
+        std::snprintf(earlier_name, sizeof earlier_name, "%s", reg.prev_file);
+        if (!relink_text(earlier_name, closed_name, earlier_text)) {
+            fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
+        }
+    }
+
+    Entry* s = reg.slots;
+    if (s[LAST_SLOT].mark == ' ') {
+        s[LAST_SLOT].balance = s[LAST_SLOT - 1].balance;
+    } else {
+        accumulate_row(BALANCE_COLUMN, LAST_SLOT);
+    }
+    std::snprintf(current_file_name, sizeof current_file_name, "%s", closed_name);
+    is_active_file = 0;
+    reg.entry_count = static_cast<uint16_t>(current_index + 1);
+    save_account_file(current_file_name, "checking.old", "checking.bad");
+
+    // Linked only once the new closed file exists, and before the new active file
+    // names it, so every link on disk leads to a file that is there.
+    if (earlier_name[0] != '\0' &&
+        !write_file_durably(earlier_name, earlier_text.data(), earlier_text.size())) {
+        fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
+    }
+
+    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", current_file_name);
+    std::snprintf(current_file_name, sizeof current_file_name, "%s", ACTIVE_NAME);
+
+    s[0].total = s[LAST_SLOT].total;
+    s[0].balance = s[LAST_SLOT].balance;
+    s[0].number = carried_number;
+    s[0].mark = ' ';
+    s[0].amount = make_money('+', 0, 0);
+    std::snprintf(s[0].comment, sizeof s[0].comment, "%s", "Carry-over.");
+
+    s[1].amount = s[0].amount;
+    s[1].total = s[0].total;
+    s[1].balance = s[0].balance;
+    s[1].mark = s[0].mark;
+    // The check after 9999 is 0, as for every new-entry row.
+    s[1].number = static_cast<uint16_t>(s[0].number + 1 == 10000 ? 0 : s[0].number + 1);
+    std::snprintf(s[1].comment, sizeof s[1].comment, "%s", " ");
+
+    reg.entry_count = 1;
+    is_active_file = 1;
+    current_index = 1;
+    save_and_update_series(ACTIVE_NAME, "checking.old", "checking.bad");
+
+    top_index = 0;
+    screen_row = 1;
+    confirm_entry = 0;
+    draw_header_values();
+    draw_status();
+    current_editor = edit_row_amount;
+    draw_page(0);
+    highlight_row(1, 1);
+}
