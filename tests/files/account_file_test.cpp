@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/headless.h"
+#include "files/account_file.h"
+#include "register/register.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string show(Money m) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c%u.%02u", m.sign, m.dollars, m.cents);
+    return buf;
+}
+
+#define EXPECT_MONEY(got, sign, d, c) \
+    EXPECT_TRUE(money_equal((got), make_money(sign, d, c))) << show(got)
+
+class AccountFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_register();
+        reset_register_for_load();
+        is_active_file = 1;
+    }
+    void TearDown() override { is_active_file = 1; }
+    TempDir dir;
+};
+
+// A closed file of count slots with an ordinary header.
+void set_closed_header(int count) {
+    is_active_file = 0;
+    std::strcpy(reg.version, "2.00");
+    std::strcpy(reg.prev_file, "checking.act");
+    std::strcpy(reg.next_file, "checking.act");
+    std::strcpy(reg.last_date, "06/16/90");
+    std::strcpy(reg.last_time, "09:05:07");
+    reg.entry_count = static_cast<uint16_t>(count);
+}
+
+std::string to_lf(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+TEST_F(AccountFileTest, LoadsWorkedExample) {
+    write_file("checking.act", fixture("file_worked_example.act"));
+    load_account_file("checking.act");
+    EXPECT_STREQ(reg.version, "2.00");
+    EXPECT_STREQ(reg.prev_file, "checking.act");
+    EXPECT_STREQ(reg.next_file, "checking.act");
+    EXPECT_EQ(reg.entry_count, 2);
+    EXPECT_STREQ(reg.last_date, "06/16/90");
+    EXPECT_STREQ(reg.last_time, "09:05:07");
+    const Entry* s = reg.slots;
+    EXPECT_EQ(s[0].mark, 'O');
+    EXPECT_EQ(s[0].number, 0);
+    EXPECT_MONEY(s[0].amount, '+', 500, 0);
+    EXPECT_EQ(s[1].mark, ' ');
+    EXPECT_EQ(s[1].number, 101);
+    EXPECT_MONEY(s[1].amount, '-', 25, 5);  // written 25.5: five cents
+    EXPECT_MONEY(s[1].total, '+', 474, 95);
+    EXPECT_MONEY(s[1].balance, '+', 500, 0);
+    EXPECT_EQ(s[2].number, 102);
+    EXPECT_MONEY(s[2].amount, '+', 0, 0);
+    for (int i = 0; i <= 2; ++i) EXPECT_STREQ(s[i].comment, "                   ") << i;
+    // and it writes back byte for byte
+    EXPECT_EQ(format_account_text(), fixture("file_worked_example.act"));
+}
+
+TEST_F(AccountFileTest, WritesWorkedExampleFromRegister) {
+    std::strcpy(reg.version, "2.00");
+    std::strcpy(reg.prev_file, "checking.act");
+    std::strcpy(reg.next_file, "checking.act");
+    reg.entry_count = 2;
+    std::strcpy(reg.last_date, "06/16/90");
+    std::strcpy(reg.last_time, "09:05:07");
+    Entry* s = reg.slots;
+    s[0] = Entry{0, 'X', {'+', 500, 0}, {'+', 500, 0}, {'+', 500, 0}, ""};
+    s[1] = Entry{101, ' ', {'-', 25, 5}, {'+', 474, 95}, {'+', 500, 0}, ""};
+    s[2] = Entry{102, ' ', {'+', 0, 0}, {'+', 474, 95}, {'+', 500, 0}, ""};
+    s[3] = Entry{103, 'X', {'+', 1, 0}, {'+', 1, 0}, {'+', 1, 0}, "beyond last row"};
+    mark_saved_rows();
+    EXPECT_EQ(s[0].mark, 'O');
+    EXPECT_EQ(s[3].mark, 'X');
+    EXPECT_EQ(format_account_text(), fixture("file_worked_example.act"));
+}
+
+TEST_F(AccountFileTest, ClosedFileWithQuotesMinusZeroAndSmallCents) {
+    is_active_file = 0;
+    write_file("checking.001", fixture("file_closed_quotes.act"));
+    reg.slots[3].number = 4321;  // beyond the file: must stay
+    load_account_file("checking.001");
+    const Entry* s = reg.slots;
+    EXPECT_EQ(reg.entry_count, 3);
+    EXPECT_STREQ(reg.next_file, "checking.002");
+    EXPECT_STREQ(s[0].comment, "Carry-over.        ");
+    EXPECT_MONEY(s[0].total, '-', 0, 0);
+    EXPECT_EQ(s[1].mark, 'X');
+    EXPECT_MONEY(s[1].amount, '-', 0, 7);
+    EXPECT_STREQ(s[1].comment, "say \"hi\" 19 chars!!");
+    EXPECT_MONEY(s[2].amount, '+', 12, 70);
+    EXPECT_STREQ(s[2].comment, "exactly nineteen ch");
+    EXPECT_EQ(s[3].number, 4321);
+    EXPECT_EQ(format_account_text(), fixture("file_closed_quotes.act"));
+}
+
+TEST_F(AccountFileTest, LoneLineFeedsReadAlike) {
+    write_file("checking.act", to_lf(fixture("file_worked_example.act")));
+    load_account_file("checking.act");
+    EXPECT_EQ(reg.slots[2].number, 102);
+    EXPECT_MONEY(reg.slots[1].total, '+', 474, 95);
+    EXPECT_EQ(format_account_text(), fixture("file_worked_example.act"));
+}
+
+TEST_F(AccountFileTest, ReadsOnlyTheCountedLines) {
+    std::string text = fixture("file_worked_example.act");
+    text += crlf("\"X\"555  \"+\"9.9  \"+\"9.9  \"+\"9.9  \"extra line         \" \n");
+    write_file("checking.act", text);
+    reg.slots[3].number = 77;
+    load_account_file("checking.act");
+    EXPECT_EQ(reg.slots[3].number, 77);
+    EXPECT_EQ(reg.slots[3].mark, ' ');
+}
+
+TEST_F(AccountFileTest, FullClosedFileStopsAtItsEnd) {
+    is_active_file = 0;
+    std::string text = crlf("2.00  checking.act  checking.act \n 500   06/16/90   09:05:07\n");
+    for (int i = 0; i < 500; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\" \"%d  \"+\"%d.%d  \"+\"0.0  \"+\"0.0  \"%-19.19s\" \r\n", i, i, i % 100,
+                      "row");
+        text += line;
+    }
+    write_file("checking.001", text);
+    reg.slots[500].number = 9;
+    reg.slots[500].comment[0] = 'k';
+    load_account_file("checking.001");
+    EXPECT_EQ(reg.entry_count, 500);
+    EXPECT_EQ(reg.slots[499].number, 499);
+    EXPECT_MONEY(reg.slots[499].amount, '+', 499, 99);
+    EXPECT_EQ(reg.slots[500].number, 9);
+    EXPECT_EQ(reg.slots[500].comment[0], 'k');
+    EXPECT_EQ(format_account_text(), text);
+}
+
+TEST_F(AccountFileTest, CommentWidthOnWriting) {
+    struct Case {
+        const char* comment;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", "                   "},
+        {"Carry-over.", "Carry-over.        "},
+        {"exactly nineteen ch", "exactly nineteen ch"},
+        {"twenty characters!!!", "twenty characters!!"},
+    };
+    set_closed_header(1);
+    for (const Case& c : cases) {
+        reg.slots[0] = Entry{0, ' ', {'+', 0, 0}, {'+', 0, 0}, {'+', 0, 0}, ""};
+        std::strcpy(reg.slots[0].comment, c.comment);
+        std::string text = format_account_text();
+        std::string want = std::string("\"") + c.written + "\" \r\n";
+        ASSERT_GE(text.size(), want.size());
+        EXPECT_EQ(text.substr(text.size() - want.size()), want) << c.comment;
+        // reads back as the 19 characters written
+        reset_register_for_load();
+        ASSERT_EQ(parse_account_text(text, nullptr), 0);
+        EXPECT_STREQ(reg.slots[0].comment, c.written);
+    }
+}
+
+TEST_F(AccountFileTest, MoneyFieldsRoundTrip) {
+    const Money values[] = {{'+', 0, 7}, {'+', 0, 70}, {'-', 0, 0}, {'+', 0, 0}, {'-', 9999999, 99},
+                            {'+', 25, 5}, {'+', 25, 50}, {'+', 4294967295u, 99}};
+    set_closed_header(1);
+    for (const Money& m : values) {
+        reg.slots[0].mark = ' ';
+        reg.slots[0].number = 0;
+        reg.slots[0].amount = m;
+        reg.slots[0].total = m;
+        reg.slots[0].balance = m;
+        std::string text = format_account_text();
+        clear_register();
+        ASSERT_EQ(parse_account_text(text, nullptr), 0);
+        EXPECT_TRUE(money_equal(reg.slots[0].amount, m)) << show(m) << " read " << show(reg.slots[0].amount);
+        EXPECT_TRUE(money_equal(reg.slots[0].balance, m)) << show(m);
+    }
+    reg.slots[0].amount = make_money('-', 0, 0);
+    EXPECT_NE(format_account_text().find("\"-\"0.0  "), std::string::npos);
+    reg.slots[0].amount = make_money('+', 0, 7);
+    EXPECT_NE(format_account_text().find("\" \"0  \"+\"0.7  "), std::string::npos);
+}
+
+const char* const HEAD = "2.00  checking.act  checking.act \r\n";
+
+// Malformed input: a result code, and what the Register then holds.
+TEST_F(AccountFileTest, MalformedInputTable) {
+    struct Case {
+        std::string text;
+        int status;
+        int entry_count;  // -1: not checked
+    };
+    std::string h = HEAD;
+    const Case cases[] = {
+        {"", EXIT_HEADER_LINE_1, -1},
+        {" \r\n\t \r\n", EXIT_HEADER_LINE_1, -1},
+        {h, EXIT_HEADER_LINE_2, -1},
+        {h + "   \r\n", EXIT_HEADER_LINE_2, -1},
+        {h + " 502   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 502},
+        {h + "9999   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 9999},
+        {h + "12345   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 1234},  // width 4
+        {h + "  -1   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 65535},
+        {h + " 501   06/16/90   09:05:07\r\n", 0, 501},
+        {h + "   2   06/16/90   09:05:07\r\n", 0, 2},
+        {h + "  xy   06/16/90   09:05:07\r\n", 0, 0},  // count unreadable: stays
+        {"1.00  checking.act  checking.act \r\n 900   06/16/90   09:05:07\r\n\"", EXIT_VERSION1_DECLINED, 900},
+    };
+    for (const Case& c : cases) {
+        clear_register();
+        size_t rest = 12345;
+        EXPECT_EQ(parse_account_text(c.text, &rest), c.status) << c.text;
+        if (c.entry_count >= 0) {
+            EXPECT_EQ(reg.entry_count, c.entry_count) << c.text;
+        }
+        if (c.status == EXIT_VERSION1_DECLINED) {
+            EXPECT_EQ(c.text.substr(rest), "\"");
+        }
+    }
+}
+
+TEST_F(AccountFileTest, ClosedFileMayFillEverySlot) {
+    is_active_file = 0;
+    std::string text = std::string(HEAD) + " 502   06/16/90   09:05:07\r\n";
+    for (int i = 0; i < 503; ++i) text += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
+    EXPECT_EQ(parse_account_text(text, nullptr), 0);
+    EXPECT_EQ(reg.slots[501].number, 7);  // and nothing past it (sanitizer build)
+    is_active_file = 1;
+    EXPECT_EQ(parse_account_text(text, nullptr), EXIT_TOO_MANY_SLOTS);
+}
+
+TEST_F(AccountFileTest, BadFieldsAreReadLeniently) {
+    struct Case {
+        std::string line;  // the one entry line of a closed file with count 1
+        uint16_t number;
+        Money amount;
+        const char* comment;
+    };
+    const Case cases[] = {
+        // numbers beyond their field are kept modulo the field's width
+        {"\" \"70000  \"+\"4294967297.65537  ", 4464, {'+', 1, 1}, "before"},
+        {"\" \"-5  \"-\"-1.0  ", 65531, {'-', 4294967295u, 0}, "before"},
+        // a mark is whatever character stands there
+        {"\"\"\"12  \"+\"3.4  ", 12, {'+', 3, 4}, "before"},
+        // a missing quote stops the piece; the rest keep their values
+        {"X 12 \"+\"3.4  ", 1, {'+', 9, 9}, "before"},
+        // no full stop: dollars read, cents kept
+        {"\" \"5  \"+\"3 4  ", 5, {'+', 3, 9}, "before"},
+        // the comment takes 19 characters whatever they are, a line end too
+        {"\" \"5  \"+\"3.4  \"+\"0.0  \"+\"0.0  \"ab\r\ncdefghijklmnopq\" ", 5, {'+', 3, 4}, "ab\r\ncdefghijklmnopq"},
+        // a file that ends inside the comment
+        {"\" \"5  \"+\"3.4  \"+\"0.0  \"+\"0.0  \"short", 5, {'+', 3, 4}, "short"},
+        // binary garbage
+        {std::string("\x01\x02\xff\x00garbage", 11), 1, {'+', 9, 9}, "before"},
+    };
+    is_active_file = 0;
+    for (const Case& c : cases) {
+        clear_register();
+        reg.slots[0] = Entry{1, ' ', {'+', 9, 9}, {'+', 0, 0}, {'+', 0, 0}, "before"};
+        std::string text = std::string(HEAD) + "   1   06/16/90   09:05:07\r\n" + c.line;
+        ASSERT_EQ(parse_account_text(text, nullptr), 0) << c.line;
+        const Entry& e = reg.slots[0];
+        EXPECT_EQ(e.number, c.number) << c.line;
+        EXPECT_TRUE(money_equal(e.amount, c.amount)) << c.line << " -> " << show(e.amount);
+        EXPECT_STREQ(e.comment, c.comment) << c.line;
+    }
+}
+
+TEST_F(AccountFileTest, OverlongHeaderWordsAreSplit) {
+    std::string text = "2.000000  checking.act.xyz  next \r\n   0   06/16/1990   09:05:07\r\n";
+    is_active_file = 0;
+    reg.slots[0].number = 3;
+    EXPECT_EQ(parse_account_text(text, nullptr), 0);
+    EXPECT_STREQ(reg.version, "2.00");
+    EXPECT_STREQ(reg.prev_file, "0000");
+    EXPECT_STREQ(reg.next_file, "checking.act");
+    EXPECT_EQ(reg.slots[0].number, 3);
+}
+
+// Exit paths run in a child process.
+using AccountFileDeathTest = AccountFileTest;
+
+TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string h = HEAD;
+    write_file("empty.act", "");
+    write_file("line1.act", h);
+    write_file("count.act", h + " 600   06/16/90   09:05:07\r\n");
+    write_file("v1.act", "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n");
+    EXPECT_EXIT(load_account_file("missing.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+                "Could not open file missing.act for account.  Please check file.");
+    EXPECT_EXIT(load_account_file("empty.act"), ::testing::ExitedWithCode(EXIT_HEADER_LINE_1),
+                "Spurious file empty.act exists, please delete and start over.");
+    EXPECT_EXIT(load_account_file("line1.act"), ::testing::ExitedWithCode(EXIT_HEADER_LINE_2),
+                "Spurious file line1.act exists");
+    EXPECT_EXIT(load_account_file("count.act"), ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+                "Spurious file count.act exists");
+    EXPECT_EXIT(
+        {
+            headless_reset();
+            headless_type("N");
+            load_account_file("v1.act");
+        },
+        ::testing::ExitedWithCode(EXIT_VERSION1_DECLINED), "");
+}
+
+TEST_F(AccountFileDeathTest, FileThatCannotBeWrittenIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write_file("checking.act", fixture("file_worked_example.act"));
+    chmod("checking.act", 0444);
+    EXPECT_EXIT(load_account_file("checking.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+                "Could not open file checking.act for account");
+}
+
+}  // namespace
