@@ -1,7 +1,194 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "menus/escape_menu.h"
-#include "editing/edit_result.h"
 
-int escape_menu(int) { return MENU_STAY; }
-int file_menu() { return MENU_STAY; }
-int print_menu() { return '0'; }
+#include <cstdint>
+#include <cstdio>
+
+#include "app/help.h"
+#include "console/console.h"
+#include "editing/check_number.h"
+#include "editing/edit_result.h"
+#include "menus/prompts.h"
+#include "print/report.h"
+#include "register/register.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int PROMPT_ROW = 25;
+constexpr int FIRST_REGISTER_LINE = 6;
+constexpr int LAST_REGISTER_LINE = 23;
+constexpr int NUMBER_COLUMN = 6;
+
+// A menu line: its text, the blank that wipes it, and its keys with the
+// result each one gives. Keys not listed are ignored.
+struct MenuKey {
+    int key;
+    int result;
+};
+struct MenuLine {
+    const char* text;
+    const char* blank;
+    const MenuKey* keys;
+    int key_count;
+};
+
+#define BLANK_73 "                                                                         "
+#define BLANK_79 BLANK_73 "      "
+
+enum EscapeOption { OPT_CHANGE_NUMBER, OPT_PRINT, OPT_FILE, OPT_QUIT, OPT_HELP, OPT_CANCEL };
+
+constexpr MenuKey ESCAPE_KEYS[] = {
+    {'1', OPT_CHANGE_NUMBER}, {'C', OPT_CHANGE_NUMBER}, {'c', OPT_CHANGE_NUMBER},
+    {'2', OPT_PRINT},         {'P', OPT_PRINT},         {'p', OPT_PRINT},
+    {'3', OPT_FILE},          {'F', OPT_FILE},          {'f', OPT_FILE},
+    {'4', OPT_QUIT},          {'Q', OPT_QUIT},          {'q', OPT_QUIT},
+    {'?', OPT_HELP},          {'H', OPT_HELP},          {'h', OPT_HELP},
+    {'0', OPT_CANCEL},        {CODE_ENTER, OPT_CANCEL}, {CODE_ESCAPE, OPT_CANCEL},
+};
+constexpr MenuKey FILE_KEYS[] = {
+    {'1', MENU_PREVIOUS_FILE}, {'P', MENU_PREVIOUS_FILE}, {'p', MENU_PREVIOUS_FILE},
+    {'2', MENU_NEXT_FILE},     {'N', MENU_NEXT_FILE},     {'n', MENU_NEXT_FILE},
+    {'3', MENU_SAVE},          {'S', MENU_SAVE},          {'s', MENU_SAVE},
+    {'0', MENU_STAY},          {'C', MENU_STAY},          {'c', MENU_STAY},
+    {CODE_ENTER, MENU_STAY},
+};
+constexpr MenuKey PRINT_KEYS[] = {
+    {'1', '1'},
+    {'2', '2'},
+    {'0', '0'},
+    {CODE_ENTER, '0'},
+};
+
+constexpr MenuLine ESCAPE_MENU = {
+    "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel", BLANK_79,
+    ESCAPE_KEYS, sizeof ESCAPE_KEYS / sizeof ESCAPE_KEYS[0]};
+constexpr MenuLine FILE_MENU = {
+    "      Choose:   (1) Previous file   (2) Next file   (3) Save   (0) Cancel", BLANK_73,
+    FILE_KEYS, sizeof FILE_KEYS / sizeof FILE_KEYS[0]};
+constexpr MenuLine PRINT_MENU = {
+    "       Choose:   (1) Print from hilite   (2) Print full list   (0) Cancel", BLANK_73,
+    PRINT_KEYS, sizeof PRINT_KEYS / sizeof PRINT_KEYS[0]};
+
+void write_line(const char* text) {
+    set_text_position(PROMPT_ROW, 1);
+    write_formatted("%s", text);
+}
+
+// Reads keys until one of the menu's keys arrives and returns its result.
+// An extended key (zero, then its scan code) is read whole and dropped.
+int read_choice(const MenuLine& menu) {
+    for (;;) {
+        int key = read_key();
+        if (key == 0) {
+            read_key();
+            continue;
+        }
+        for (int k = 0; k < menu.key_count; ++k)
+            if (menu.keys[k].key == key) return menu.keys[k].result;
+    }
+}
+
+// The sub-menus: the prompt-line procedure with the menu's own keys.
+int run_sub_menu(const MenuLine& menu) {
+    TextPosition at = get_text_position();
+    write_line(menu.text);
+    int result = read_choice(menu);
+    write_line(menu.blank);
+    set_text_position(at.row, at.col);
+    return result;
+}
+
+void wipe_prompt() { write_line(BLANK_79); }
+
+void write_number(int line, uint16_t number, bool highlighted) {
+    char text[16];
+    std::snprintf(text, sizeof text, highlighted ? "%.4hu " : "%.4hu", number);
+    set_text_position(line, NUMBER_COLUMN);
+    if (highlighted) {
+        write_highlighted(text);
+    } else {
+        write_text(text);
+    }
+}
+
+void change_number(int i, int line) {
+    wipe_prompt();
+    if (i == 0) return;  // the opening or carry-over row has no number of its own
+    set_text_position(line, NUMBER_COLUMN);
+    write_text("    ");
+    set_text_position(line, NUMBER_COLUMN);
+    uint16_t n = enter_check_number();
+    if (n == 0) {
+        write_number(line, reg.slots[i].number, true);
+        return;
+    }
+    write_number(line, n, true);
+    int last = last_row();
+    static uint16_t before[ENTRY_SLOTS];
+    for (int j = i + 1; j <= last; ++j) before[j] = reg.slots[j].number;
+    renumber_checks_from(i, n);
+    for (int j = i + 1; j <= last; ++j) {
+        int row_line = line + (j - i);
+        if (row_line > LAST_REGISTER_LINE) break;
+        if (reg.slots[j].number != before[j]) write_number(row_line, reg.slots[j].number, false);
+    }
+}
+
+void print_choice(int i) {
+    wipe_prompt();
+    int k = print_menu();
+    if (k == '1') {
+        print_report(i > 0 && i == reg.entry_count ? i - 1 : i);
+    } else if (k == '2') {
+        print_report(0);
+    }
+}
+
+int file_choice() {
+    wipe_prompt();
+    int k = file_menu();
+    wipe_prompt();
+    if (k == MENU_STAY) return MENU_STAY;
+    return ask_are_you_sure() == 'y' ? k : MENU_STAY;
+}
+
+int quit_choice() {
+    wipe_prompt();
+    return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY;
+}
+
+void show_help(int i, int line) {
+    show_menu_help();
+    int s = line - FIRST_REGISTER_LINE;
+    draw_page(i - s);
+    highlight_row(i, s);
+}
+
+}  // namespace
+
+int escape_menu(int index) {
+    TextPosition at = get_text_position();
+    write_line(ESCAPE_MENU.text);
+    int result = MENU_STAY;
+    for (;;) {
+        int option = read_choice(ESCAPE_MENU);
+        if (option == OPT_HELP) {
+            show_help(index, at.row);
+            continue;
+        }
+        switch (option) {
+        case OPT_CHANGE_NUMBER: change_number(index, at.row); break;
+        case OPT_PRINT: print_choice(index); break;
+        case OPT_FILE: result = file_choice(); break;
+        case OPT_QUIT: result = quit_choice(); break;
+        default: wipe_prompt(); break;
+        }
+        break;
+    }
+    set_text_position(at.row, at.col);
+    return result;
+}
+
+int file_menu() { return run_sub_menu(FILE_MENU); }
+
+int print_menu() { return run_sub_menu(PRINT_MENU); }

@@ -1,10 +1,155 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "print/report.h"
 
-void print_report(int) {}
-int print_account_summary(int) { return -27; }
-void print_register_listing(int, int) {}
-void print_listing_heading() {}
-int find_low_entry(int start, int) { return start; }
-int find_high_entry(int start, int) { return start; }
-int compare_money(int, int, int) { return 0; }
+#include <cstdint>
+
+#include "console/clock.h"
+#include "menus/prompts.h"
+#include "print/printer.h"
+#include "register/register.h"
+
+namespace {
+
+constexpr int GAVE_UP = -27;
+constexpr int SUMMARY_LINES = 22;
+constexpr int PAGE_FULL = 56;
+constexpr int COUNT_AFTER_HEADING = 5;
+constexpr int KEY_ESCAPE = 27;
+
+const char* const COLUMN_HEADS = "Number BAL    checking        total       balance     comments";
+const char* const SHORT_HEADS = "Number BAL    checking        total       balance";
+
+unsigned long dollars(const Money& m) { return m.dollars; }
+unsigned short cents(const Money& m) { return m.cents; }
+
+void print_money_line(const char* label, const Money& total, const Money& balance) {
+    printer_write("                    %s$%7lu.%.2hu%c       $%7lu.%.2hu%c\n", label,
+                  dollars(total), cents(total), total.sign, dollars(balance), cents(balance),
+                  balance.sign);
+}
+
+void print_row_line(const Entry& e) {
+    if (e.number != 0) {
+        printer_write("    %.4hu | %c | %7lu.%.2hu%c | %7lu.%.2hu%c | %7lu.%.2hu%c | %-19.19s\n",
+                      e.number, e.mark, dollars(e.amount), cents(e.amount), e.amount.sign,
+                      dollars(e.total), cents(e.total), e.total.sign, dollars(e.balance),
+                      cents(e.balance), e.balance.sign, e.comment);
+    } else {
+        printer_write("         | %c | %7lu.%.2hu%c | %7lu.%.2hu%c | %7lu.%.2hu%c | %-19.19s\n",
+                      e.mark, dollars(e.amount), cents(e.amount), e.amount.sign, dollars(e.total),
+                      cents(e.total), e.total.sign, dollars(e.balance), cents(e.balance),
+                      e.balance.sign, e.comment);
+    }
+}
+
+void print_continuation_heading(const char* date, const char* time, unsigned page) {
+    printer_write("\f\n\n\n\n\n");
+    printer_write("               %s   %s                              %u\n\n\n", date, time, page);
+    printer_write("              %s\n", SHORT_HEADS);
+    printer_write("    %s\n", COLUMN_HEADS);
+}
+
+// Six line ends as the top margin, then the error state. A failed attempt is
+// abandoned; G starts a fresh job, so a printer fixed meanwhile is found.
+bool pass_printer_test() {
+    for (;;) {
+        printer_open_job();
+        printer_write("\n\n\n\n\n\n");
+        printer_flush();
+        if (!printer_error()) return true;
+        printer_cancel_job();
+        if (ask_printer_retry() == KEY_ESCAPE) return false;
+    }
+}
+
+}  // namespace
+
+int compare_money(int a, int b, int column) {
+    const Money& x = column_value(static_cast<Column>(column), a);
+    const Money& y = column_value(static_cast<Column>(column), b);
+    if (x.sign != y.sign) return x.sign == '-' ? -1 : 1;
+    int s = x.sign == '+' ? 1 : -1;
+    // Unsigned, so that sums of four billion dollars and more still order.
+    if (x.dollars != y.dollars) return x.dollars > y.dollars ? s : -s;
+    if (x.cents != y.cents) return x.cents > y.cents ? s : -s;
+    return 0;
+}
+
+int find_low_entry(int start, int column) {
+    int best = start;
+    for (int i = start + 1; i <= reg.entry_count - 1; ++i)
+        if (compare_money(best, i, column) >= 0) best = i;
+    return best;
+}
+
+int find_high_entry(int start, int column) {
+    int best = start;
+    for (int i = start + 1; i <= reg.entry_count - 1; ++i)
+        if (compare_money(best, i, column) <= 0) best = i;
+    return best;
+}
+
+int print_account_summary(int start) {
+    char date[9];
+    char time[9];
+    clock_now(date, time);
+    int last = reg.entry_count - 1;
+    int low_balance = find_low_entry(start, BALANCE_COLUMN);
+    int high_balance = find_high_entry(start, BALANCE_COLUMN);
+    int low_total = find_low_entry(start, TOTAL_COLUMN);
+    int high_total = find_high_entry(start, TOTAL_COLUMN);
+
+    if (!pass_printer_test()) return GAVE_UP;
+
+    const Entry* s = reg.slots;
+    printer_write("               %8s                                  %8s\n\n\n", date, time);
+    printer_write("                            *** ACCOUNT  SUMMARY ***\n\n");
+    printer_write("                                   Total             Balance\n");
+    print_money_line("Start:    ", s[start].total, s[start].balance);
+    print_money_line("Last:     ", s[last].total, s[last].balance);
+    print_money_line("High:     ", s[high_total].total, s[high_balance].balance);
+    print_money_line("Low:      ", s[low_total].total, s[low_balance].balance);
+    printer_write("\n");
+    printer_write("                      Last Balance at  %8s   %8s\n", reg.last_date,
+                  reg.last_time);
+    printer_write("                             Number of Entries: %hu\n\n\n",
+                  static_cast<unsigned short>(reg.entry_count - start));
+    return SUMMARY_LINES;
+}
+
+void print_listing_heading() {
+    printer_write("\n\n\n");
+    printer_write("    ************************************************************************\n\n");
+    printer_write("    %s          \n", COLUMN_HEADS);
+}
+
+void print_register_listing(int start, int summary_lines) {
+    char date[9];
+    char time[9];
+    clock_now(date, time);
+    print_listing_heading();
+    int counter = summary_lines + 2;
+    unsigned page = 1;
+    int last = last_row();
+    for (int j = start; j <= last; ++j) {
+        print_row_line(reg.slots[j]);
+        ++counter;
+        if (counter == PAGE_FULL) {
+            ++page;
+            print_continuation_heading(date, time, page);
+            counter = COUNT_AFTER_HEADING;
+            printer_flush();
+        }
+    }
+    printer_write("\n\n\n");
+}
+
+void print_report(int start) {
+    if (ask_printer_ready() == KEY_ESCAPE) return;
+    int s = print_account_summary(start);
+    if (s == GAVE_UP) return;
+    print_register_listing(start, s);
+    printer_flush();
+    ask_form_feed();
+    printer_flush();
+    printer_close_job();
+}
