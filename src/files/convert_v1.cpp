@@ -1,5 +1,166 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "files/convert_v1.h"
 
-char ask_convert_version1() { return 'N'; }
-void convert_version1_file(const std::string&, const char*) {}
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "files/account_file.h"
+#include "files/save.h"
+#include "register/register.h"
+
+namespace {
+
+// One text line of the box: blanks, text, blanks, 76 columns in all.
+struct BoxText {
+    int before;
+    const char* text;
+    int after;
+};
+
+const BoxText BOX_TITLE = {14, "TALVENO - Marvolentique Checking Account Balancer", 13};
+const BoxText BOX_TEXT[] = {
+    {18, "Your account file is detected to be from", 18},
+    {18, "Version 1.0 of TALVENO.  It is necessary", 18},
+    {18, "to convert this single file into several", 18},
+    {18, "new, smaller files.  You can still access", 17},
+    {18, "these files from the \"ESCape\" menu.", 23},
+};
+const BoxText BOX_QUESTION = {12, "Press Y for yes to convert, N for no to not convert...", 10};
+
+const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
+
+void write_rule_line(char left, char right) {
+    char line[79];
+    line[0] = left;
+    std::memset(line + 1, BOX_DH, 76);
+    line[77] = right;
+    line[78] = '\0';
+    write_formatted("%s\n", line);
+}
+
+void write_text_line(const BoxText& t) {
+    write_formatted("%c%*s%s%*s%c\n", BOX_DV, t.before, "", t.text, t.after, "", BOX_DV);
+}
+
+// The slot as it stands before a load, so that a line the file cuts short
+// cannot leave fields of an entry from an earlier file of the series.
+void blank_slot(Entry& e, char amount_sign) {
+    e.number = 0;
+    e.mark = ' ';
+    e.amount = make_money(amount_sign, 0, 0);
+    e.total = make_money('+', 0, 0);
+    e.balance = make_money('+', 0, 0);
+    e.comment[0] = '\0';
+}
+
+void read_version1_line(TextScanner& in, Entry& slot, char amount_sign) {
+    blank_slot(slot, amount_sign);
+    scan_entry_line(in, slot, 20);
+    // The comment keeps its first 19 characters, as the file will.
+    slot.comment[19] = '\0';
+}
+
+bool text_ended(const TextScanner& in) { return in.eof_met || in.pos >= in.text->size(); }
+
+void numbered_name(char out[13], unsigned long number) {
+    std::snprintf(out, 13, "checking.%03lu", number);
+}
+
+}  // namespace
+
+char ask_convert_version1() {
+    clear_screen(CLEAR_WHOLE_SCREEN);
+    set_text_position(6, 1);
+    write_rule_line(BOX_DTL, BOX_DTR);
+    write_text_line(BOX_TITLE);
+    write_rule_line(BOX_DT_RIGHT, BOX_DT_LEFT);
+    for (const BoxText& t : BOX_TEXT) write_text_line(t);
+    write_rule_line(BOX_DT_RIGHT, BOX_DT_LEFT);
+    write_text_line(BOX_QUESTION);
+    write_rule_line(BOX_DBL, BOX_DBR);
+    set_text_position(25, 1);
+
+    char answer = 0;
+    while (answer == 0) {
+        int key = read_key();
+        if (key == 0) {
+            read_key();  // the scan code of an extended key belongs to it
+            continue;
+        }
+        if (key == CODE_ESCAPE) {
+            answer = 'N';
+        } else {
+            int upper = std::toupper(key);
+            if (upper == 'Y' || upper == 'N') answer = static_cast<char>(upper);
+        }
+    }
+    set_text_position(25, 34);
+    write_formatted("Please wait...");
+    set_text_position(25, 1);
+    return answer;
+}
+
+unsigned long version1_file_count(unsigned long n) {
+    if (n <= CONVERT_ENTRIES_PER_FILE) return 1;
+    return (n + CONVERT_ENTRIES_PER_FILE - 1) / CONVERT_ENTRIES_PER_FILE;
+}
+
+void convert_version1_entries(const std::string& entries_text, const char* name, unsigned long n) {
+    if (version1_file_count(n) > CONVERT_MAX_FILES) fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_TOO_LARGE, name);
+
+    std::snprintf(reg.version, sizeof reg.version, "%s", "2.00");
+    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", name);
+    std::snprintf(reg.next_file, sizeof reg.next_file, "%s", name);
+    uint16_t carried_number = 0;
+
+    TextScanner in{&entries_text, 0, false};
+    read_version1_line(in, reg.slots[0], '+');
+
+    for (unsigned long j = 0;; ++j) {
+        unsigned long remaining = n - CONVERT_ENTRIES_PER_FILE * j;
+        bool last = remaining <= CONVERT_ENTRIES_PER_FILE;
+        unsigned long wanted = last ? remaining : CONVERT_ENTRIES_PER_FILE;
+
+        unsigned long placed = 0;
+        while (placed < wanted && !text_ended(in)) {
+            Entry& slot = reg.slots[placed + 1];
+            read_version1_line(in, slot, '-');
+            ++placed;
+            if (slot.number != 0) carried_number = slot.number;
+        }
+
+        if (j > 0) numbered_name(reg.prev_file, j);
+        char file_name[13];
+        if (last) {
+            is_active_file = 1;
+            reg.entry_count = static_cast<uint16_t>(placed);
+            std::snprintf(reg.next_file, sizeof reg.next_file, "%s", "checking.act");
+            std::snprintf(file_name, sizeof file_name, "%s", "checking.act");
+        } else {
+            is_active_file = 0;
+            reg.entry_count = static_cast<uint16_t>(placed + 1);
+            if (remaining - CONVERT_ENTRIES_PER_FILE <= CONVERT_ENTRIES_PER_FILE) {
+                std::snprintf(reg.next_file, sizeof reg.next_file, "%s", "checking.act");
+            } else {
+                numbered_name(reg.next_file, j + 2);
+            }
+            numbered_name(file_name, j + 1);
+        }
+        save_account_file(file_name, "act_prev.old", "act_prev.bad");
+        if (last) break;
+
+        const Entry& from = reg.slots[placed];
+        Entry& carry = reg.slots[0];
+        carry.mark = ' ';
+        carry.number = carried_number;
+        carry.amount = make_money('+', 0, 0);
+        carry.total = from.total;
+        carry.balance = from.balance;
+        std::snprintf(carry.comment, sizeof carry.comment, "%s", "Carry-over.");
+    }
+}
+
+void convert_version1_file(const std::string& entries_text, const char* name) {
+    convert_version1_entries(entries_text, name, reg.entry_count);
+}
