@@ -1,0 +1,363 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/clock.h"
+#include "files/account_file.h"
+#include "files/save.h"
+#include "register/register.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string show(Money m) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c%u.%02u", m.sign, m.dollars, m.cents);
+    return buf;
+}
+
+#define EXPECT_MONEY(got, sign, d, c) \
+    EXPECT_TRUE(money_equal((got), make_money(sign, d, c))) << show(got)
+
+std::set<std::string> listing() {
+    std::set<std::string> names;
+    DIR* d = opendir(".");
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.insert(n);
+    }
+    if (d) closedir(d);
+    return names;
+}
+
+struct Row {
+    uint16_t number;
+    char mark;
+    Money amount;
+    const char* comment;
+};
+
+// Writes a file of the series; row 0 carries total and balance, the rest
+// are recomputed from it.
+void put_file(const char* name, const char* prev, const char* next, bool active, Money total0, Money balance0,
+              const std::vector<Row>& rows) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = active ? 1 : 0;
+    std::strcpy(reg.version, "2.00");
+    std::strcpy(reg.prev_file, prev);
+    std::strcpy(reg.next_file, next);
+    std::strcpy(reg.last_date, "06/15/90");
+    std::strcpy(reg.last_time, "14:30:00");
+    reg.entry_count = static_cast<uint16_t>(active ? rows.size() - 1 : rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Entry& e = reg.slots[i];
+        e.number = rows[i].number;
+        e.mark = rows[i].mark;
+        e.amount = rows[i].amount;
+        std::snprintf(e.comment, sizeof e.comment, "%s", rows[i].comment);
+    }
+    reg.slots[0].total = total0;
+    reg.slots[0].balance = balance0;
+    recompute_totals_after(0);
+    recompute_balances_after(0);
+    write_file(name, format_account_text());
+}
+
+void open_file(const char* name) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    load_account_file(name);
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_fix("01/05/03", "09:05:07");
+        is_active_file = 1;
+    }
+    void TearDown() override {
+        clock_fix("", "");
+        is_active_file = 1;
+    }
+    TempDir dir;
+};
+
+TEST_F(SaveTest, FirstSaveKeepsPreviousContentsAsOld) {
+    const std::string before = fixture("file_worked_example.act");
+    write_file("checking.act", before);
+    open_file("checking.act");
+    reg.slots[1].mark = 'X';
+    save_account_file("checking.act", "checking.old", "checking.bad");
+    EXPECT_EQ(read_file("checking.old"), before);
+    EXPECT_EQ(listing(), (std::set<std::string>{"checking.act", "checking.old"}));
+    std::string after = read_file("checking.act");
+    EXPECT_EQ(after.substr(0, after.find("\"O\"0")),
+              "2.00  checking.act  checking.act \r\n   2   01/05/03   09:05:07\r\n");
+    EXPECT_NE(after.find("\"O\"101  \"-\"25.5  "), std::string::npos);
+    EXPECT_EQ(reg.slots[1].mark, 'O');
+    EXPECT_EQ(reg.slots[2].mark, ' ');
+    EXPECT_STREQ(reg.last_date, "01/05/03");
+    EXPECT_STREQ(reg.last_time, "09:05:07");
+    EXPECT_EQ(after, format_account_text());
+}
+
+TEST_F(SaveTest, SecondSaveKeepsFirstSaveAsOld) {
+    write_file("checking.act", fixture("file_worked_example.act"));
+    open_file("checking.act");
+    save_account_file("checking.act", "checking.old", "checking.bad");
+    const std::string first = read_file("checking.act");
+    reg.slots[2].amount = make_money('+', 1, 0);
+    accumulate_row(TOTAL_COLUMN, 2);
+    save_account_file("checking.act", "checking.old", "checking.bad");
+    EXPECT_EQ(read_file("checking.old"), first);
+    EXPECT_NE(read_file("checking.act"), first);
+    EXPECT_FALSE(path_exists("checking.bad"));
+}
+
+TEST_F(SaveTest, RotationEndStates) {
+    struct Case {
+        bool name, old, bad;
+        const char* want_old;  // contents, or nullptr for no file
+        const char* want_bad;
+    };
+    const Case cases[] = {
+        {true, true, true, "NAME", nullptr},
+        {true, false, false, "NAME", nullptr},
+        {true, false, true, "NAME", nullptr},
+        {false, true, true, nullptr, "OLD"},  // a new file: bad keeps what old held
+        {false, true, false, nullptr, "OLD"},
+        {false, false, true, nullptr, nullptr},
+        {false, false, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << c.old << c.bad);
+        for (const char* n : {"checking.001", "checking.old", "checking.bad"}) unlink(n);
+        if (c.name) write_file("checking.001", "NAME");
+        if (c.old) write_file("checking.old", "OLD");
+        if (c.bad) write_file("checking.bad", "BAD");
+        put_file("unused", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
+                 {{5, ' ', {'+', 1, 0}, ""}});
+        unlink("unused");
+        save_account_file("checking.001", "checking.old", "checking.bad");
+        EXPECT_EQ(read_file("checking.001"), format_account_text());
+        EXPECT_EQ(path_exists("checking.old"), c.want_old != nullptr);
+        if (c.want_old) {
+            EXPECT_EQ(read_file("checking.old"), c.want_old);
+        }
+        EXPECT_EQ(path_exists("checking.bad"), c.want_bad != nullptr);
+        if (c.want_bad) {
+            EXPECT_EQ(read_file("checking.bad"), c.want_bad);
+        }
+        EXPECT_EQ(listing().size(), 1u + (c.want_old != nullptr) + (c.want_bad != nullptr));
+    }
+}
+
+TEST_F(SaveTest, MarksBecomeVerifiedOnlyInTheSavedRange) {
+    put_file("checking.act", "checking.act", "checking.act", true, make_money('+', 9, 0), make_money('+', 9, 0),
+             {{0, 'X', {'+', 9, 0}, ""}, {1, 'X', {'-', 1, 0}, ""}, {2, ' ', {'-', 1, 0}, ""}, {3, ' ', {'+', 0, 0}, ""}});
+    reg.slots[4].mark = 'X';  // beyond the file
+    save_account_file("checking.act", "checking.old", "checking.bad");
+    EXPECT_EQ(reg.slots[0].mark, 'O');
+    EXPECT_EQ(reg.slots[1].mark, 'O');
+    EXPECT_EQ(reg.slots[2].mark, ' ');
+    EXPECT_EQ(reg.slots[4].mark, 'X');
+    std::string text = read_file("checking.act");
+    EXPECT_EQ(text.find("\"X\""), std::string::npos);
+    EXPECT_NE(text.find("\"O\"1  "), std::string::npos);
+}
+
+// checking.001 -> checking.002 -> checking.act; row 2 of the first file
+// turns from a check of 5.00 into a deposit of 20.00.
+void build_series() {
+    put_file("checking.001", "checking.act", "checking.002", false, make_money('+', 100, 0), make_money('+', 100, 0),
+             {{0, 'O', {'+', 100, 0}, ""}, {10, 'X', {'-', 10, 0}, ""}, {11, ' ', {'-', 5, 0}, ""}});
+    put_file("checking.002", "checking.001", "checking.act", false, make_money('+', 85, 0), make_money('+', 90, 0),
+             {{11, ' ', {'+', 0, 0}, "Carry-over."}, {12, 'O', {'-', 1, 0}, ""}, {0, ' ', {'+', 50, 0}, ""}});
+    put_file("checking.act", "checking.002", "checking.act", true, make_money('+', 134, 0), make_money('+', 89, 0),
+             {{12, ' ', {'+', 0, 0}, "Carry-over."}, {13, 'X', {'-', 4, 0}, ""}, {14, ' ', {'+', 0, 0}, ""}});
+}
+
+TEST_F(SaveTest, SeriesUpdateCarriesThroughEveryLaterFile) {
+    build_series();
+    const std::string act_before = read_file("checking.act");
+    open_file("checking.001");
+    reg.slots[2].amount = make_money('+', 20, 0);
+    accumulate_row(TOTAL_COLUMN, 2);
+    reg.slots[2].balance = reg.slots[1].balance;
+    EXPECT_TRUE(apply_row_change(2, false));
+    save_and_update_series("checking.001", "checking.old", "checking.bad");
+
+    // the Register holds the active file as saved
+    EXPECT_EQ(is_active_file, 1);
+    EXPECT_STREQ(reg.prev_file, "checking.002");
+    EXPECT_EQ(read_file("checking.act"), format_account_text());
+    EXPECT_EQ(read_file("checking.old"), act_before);
+    EXPECT_FALSE(path_exists("checking.bad"));
+    EXPECT_EQ(listing().size(), 4u);
+
+    open_file("checking.001");
+    EXPECT_EQ(reg.slots[2].number, 0);
+    EXPECT_MONEY(reg.slots[2].total, '+', 110, 0);
+
+    open_file("checking.002");
+    EXPECT_EQ(reg.slots[0].number, 10);
+    EXPECT_EQ(reg.slots[1].number, 11);
+    EXPECT_EQ(reg.slots[2].number, 0);
+    EXPECT_MONEY(reg.slots[0].total, '+', 110, 0);
+    EXPECT_MONEY(reg.slots[0].balance, '+', 90, 0);
+    EXPECT_MONEY(reg.slots[2].total, '+', 159, 0);
+    EXPECT_MONEY(reg.slots[2].balance, '+', 89, 0);
+    EXPECT_STREQ(reg.last_date, "01/05/03");
+
+    open_file("checking.act");
+    EXPECT_EQ(reg.slots[0].number, 11);
+    EXPECT_EQ(reg.slots[1].number, 12);
+    EXPECT_EQ(reg.slots[2].number, 13);
+    EXPECT_EQ(reg.slots[1].mark, 'O');
+    EXPECT_MONEY(reg.slots[0].total, '+', 159, 0);
+    EXPECT_MONEY(reg.slots[2].total, '+', 155, 0);
+    EXPECT_MONEY(reg.slots[2].balance, '+', 85, 0);
+    EXPECT_STREQ(reg.slots[0].comment, "Carry-over.        ");
+}
+
+TEST_F(SaveTest, SeriesUpdateFromActiveFileIsOneSave) {
+    build_series();
+    const std::string first = read_file("checking.001");
+    open_file("checking.act");
+    save_and_update_series("checking.act", "checking.old", "checking.bad");
+    EXPECT_EQ(read_file("checking.001"), first);
+    EXPECT_EQ(read_file("checking.act"), format_account_text());
+}
+
+TEST_F(SaveTest, WriteFileDurably) {
+    write_file("target", "old bytes");
+    EXPECT_TRUE(write_file_durably("target", "new", 3));
+    EXPECT_EQ(read_file("target"), "new");
+    EXPECT_EQ(listing(), std::set<std::string>{"target"});
+    EXPECT_FALSE(write_file_durably("no-such-dir/target", "x", 1));
+    EXPECT_TRUE(file_exists("target"));
+    EXPECT_FALSE(file_exists("missing"));
+}
+
+// Exit paths. The default (forking) death tests share this directory with
+// the child, so the files it leaves can be checked afterwards.
+using SaveDeathTest = SaveTest;
+
+TEST_F(SaveDeathTest, ClosedFileWithoutCheckNumbersEnds67AfterItIsWritten) {
+    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
+             {{0, ' ', {'+', 1, 0}, ""}, {0, ' ', {'+', 2, 0}, ""}});
+    put_file("checking.act", "checking.001", "checking.act", true, make_money('+', 3, 0), make_money('+', 0, 0),
+             {{7, ' ', {'+', 0, 0}, "Carry-over."}, {8, ' ', {'+', 0, 0}, ""}});
+    const std::string act = read_file("checking.act");
+    open_file("checking.001");
+    reg.slots[1].amount = make_money('+', 5, 0);
+    EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER), "");
+    EXPECT_NE(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
+    EXPECT_EQ(read_file("checking.act"), act);
+}
+
+TEST_F(SaveDeathTest, MissingNextFileEnds66AfterTheClosedFileIsWritten) {
+    build_series();
+    unlink("checking.002");
+    const std::string act = read_file("checking.act");
+    open_file("checking.001");
+    reg.slots[1].amount = make_money('-', 11, 0);
+    EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "");
+    EXPECT_NE(read_file("checking.001").find("\"-\"11.0  "), std::string::npos);
+    EXPECT_EQ(read_file("checking.act"), act);
+}
+
+TEST_F(SaveDeathTest, LoopInLinksEnds66) {
+    struct Case {
+        const char* next_of_1;
+        const char* next_of_2;
+    };
+    const Case cases[] = {{"checking.001", "checking.act"}, {"checking.002", "checking.001"}};
+    for (const Case& c : cases) {
+        put_file("checking.001", "checking.act", c.next_of_1, false, make_money('+', 1, 0), make_money('+', 0, 0),
+                 {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+        put_file("checking.002", "checking.001", c.next_of_2, false, make_money('+', 0, 0), make_money('+', 0, 0),
+                 {{4, ' ', {'+', 0, 0}, "Carry-over."}, {5, ' ', {'-', 1, 0}, ""}});
+        open_file("checking.001");
+        EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
+                    ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "")
+            << c.next_of_1 << " " << c.next_of_2;
+    }
+}
+
+// Files may grow to 100 bytes only: the write of an account file fails.
+void save_with_small_file_limit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{100, 100};
+    setrlimit(RLIMIT_FSIZE, &small);
+    save_account_file("checking.act", "checking.old", "checking.bad");
+}
+
+void expect_untouched(const std::set<std::string>& names_before) {
+    EXPECT_EQ(listing(), names_before);
+    EXPECT_EQ(read_file("checking.act"), fixture("file_worked_example.act"));
+    EXPECT_EQ(read_file("checking.old"), "OLD");
+    EXPECT_EQ(read_file("checking.bad"), "BAD");
+}
+
+TEST_F(SaveDeathTest, WriteFailureLeavesEveryFileAsItWas) {
+    write_file("checking.act", fixture("file_worked_example.act"));
+    write_file("checking.old", "OLD");
+    write_file("checking.bad", "BAD");
+    const std::set<std::string> before = listing();
+    open_file("checking.act");
+    EXPECT_EXIT(
+        save_with_small_file_limit(),
+        ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+    expect_untouched(before);
+}
+
+TEST_F(SaveDeathTest, UnwritableDirectoryLeavesEveryFileAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
+    write_file("checking.act", fixture("file_worked_example.act"));
+    write_file("checking.old", "OLD");
+    write_file("checking.bad", "BAD");
+    const std::set<std::string> before = listing();
+    open_file("checking.act");
+    chmod(".", 0555);
+    EXPECT_EXIT(save_account_file("checking.act", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+    chmod(".", 0755);
+    expect_untouched(before);
+}
+
+TEST_F(SaveDeathTest, FailureMessages) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write_file("checking.act", fixture("file_worked_example.act"));
+    open_file("checking.act");
+    EXPECT_EXIT(
+        save_with_small_file_limit(),
+        ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "Could not write file checking.act for account.  Please check disk.");
+    EXPECT_EXIT(save_account_file("no-such-dir/checking.act", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
+                "Could not open file no-such-dir/checking.act for account.  Please check disk.");
+    build_series();
+    unlink("checking.002");
+    open_file("checking.001");
+    EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING),
+                "Could not open file checking.002 for updating.  Please check disk.");
+    reg.slots[1].number = 0;
+    reg.slots[2].number = 0;
+    EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER), "File has negative number of records\\?\\?");
+}
+
+}  // namespace
