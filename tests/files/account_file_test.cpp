@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"
 #include "register/register.h"
@@ -292,6 +293,27 @@ TEST_F(AccountFileTest, OverlongHeaderWordsAreSplit) {
     EXPECT_STREQ(reg.prev_file, "0000");
     EXPECT_STREQ(reg.next_file, "checking.act");
     EXPECT_EQ(reg.slots[0].number, 3);
+}
+
+TEST_F(AccountFileTest, Version1FileIsConvertedThenLoaded) {
+    clock_fix("06/16/90", "09:05:07");
+    const std::string v1 = crlf(
+        "1.00  checking.act  checking.act \n   1   06/15/90   14:30:00\n"
+        "\"X\"0  \"+\"500.0  \"+\"500.0  \"+\"500.0  \"opening twenty chars\" \n"
+        "\" \"101  \"+\"0.0  \"+\"500.0  \"+\"500.0  \"                    \" \n");
+    write_file("checking.act", v1);
+    headless_reset();
+    headless_type("Y");
+    load_account_file("checking.act");
+    clock_fix("", "");
+    EXPECT_STREQ(reg.version, "2.00");
+    EXPECT_EQ(reg.entry_count, 1);
+    EXPECT_EQ(is_active_file, 1);
+    EXPECT_EQ(reg.slots[0].mark, 'O');
+    EXPECT_STREQ(reg.slots[0].comment, "opening twenty char");
+    EXPECT_EQ(reg.slots[1].number, 101);
+    EXPECT_EQ(read_file("act_prev.old"), v1);
+    EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
 // Exit paths run in a child process.
