@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cinttypes>
 #include <cstring>
 
 #include "console/console.h"
@@ -214,8 +213,43 @@ void append_format(std::string& out, const char* format, ...) {
     if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
 }
 
+void append_unsigned(std::string& out, uint32_t v) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) out += digits[--n];
+}
+
+// "%c"%lu.%hu followed by two blanks, as the entry line has it.
 void append_money(std::string& out, const Money& m) {
-    append_format(out, "\"%c\"%" PRIu32 ".%hu  ", m.sign, m.dollars, m.cents);
+    out += '"';
+    out += m.sign;
+    out += '"';
+    append_unsigned(out, m.dollars);
+    out += '.';
+    append_unsigned(out, m.cents);
+    out += "  ";
+}
+
+// One entry line; the same bytes as the printf layouts of the format, built
+// by hand because a full file is thousands of fields.
+void append_entry(std::string& out, const Entry& e) {
+    out += '"';
+    out += e.mark;
+    out += '"';
+    append_unsigned(out, e.number);
+    out += "  ";
+    append_money(out, e.amount);
+    append_money(out, e.total);
+    append_money(out, e.balance);
+    out += '"';
+    size_t n = strnlen(e.comment, 19);
+    out.append(e.comment, n);
+    out.append(19 - n, ' ');
+    out += "\" \r\n";
 }
 
 }  // namespace
@@ -229,12 +263,7 @@ std::string format_account_text() {
     append_format(out, "%4.4s  %12.12s  %12.12s \r\n", reg.version, reg.prev_file, reg.next_file);
     append_format(out, "%4hu   %8.8s   %8.8s\r\n", reg.entry_count, reg.last_date, reg.last_time);
     for (int i = 0; i <= last; ++i) {
-        const Entry& e = reg.slots[i];
-        append_format(out, "\"%c\"%hu  ", e.mark, e.number);
-        append_money(out, e.amount);
-        append_money(out, e.total);
-        append_money(out, e.balance);
-        append_format(out, "\"%-19.19s\" \r\n", e.comment);
+        append_entry(out, reg.slots[i]);
     }
     return out;
 }

@@ -106,12 +106,17 @@ void save_register_to(const char* name, const char* old_name, const char* bad_na
     mark_saved_rows();
     std::string text = format_account_text();
 
+    // Something other than a file under the name (a directory, say) cannot
+    // be written over, and must not be rotated away as if it were a backup.
+    struct stat st;
+    bool had_file = stat(name, &st) == 0;
+    if (had_file && !S_ISREG(st.st_mode)) fatal_exit(EXIT_SAVE_CREATE, MSG_CREATE, name);
+
     std::string tmp;
     TempResult written = write_temp_copy(name, text.data(), text.size(), tmp);
     if (written == TEMP_CREATE_FAILED) fatal_exit(EXIT_SAVE_CREATE, MSG_CREATE, name);
     if (written == TEMP_WRITE_FAILED) fatal_exit(EXIT_SAVE_CREATE, MSG_WRITE, name);
 
-    bool had_file = file_exists(name);
     unlink(bad_name);
     bool old_to_bad = file_exists(old_name) && rename(old_name, bad_name) == 0;
     bool linked = false;

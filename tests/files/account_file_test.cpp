@@ -200,6 +200,33 @@ TEST_F(AccountFileTest, MoneyFieldsRoundTrip) {
     EXPECT_NE(format_account_text().find("\" \"0  \"+\"0.7  "), std::string::npos);
 }
 
+// The entry lines against the printf layouts they must match byte for byte.
+TEST_F(AccountFileTest, EntryLinesMatchPrintfLayouts) {
+    const Entry entries[] = {
+        {0, ' ', {'+', 0, 0}, {'-', 0, 0}, {'+', 0, 7}, ""},
+        {65535, 'X', {'-', 4294967295u, 99}, {'+', 10, 70}, {'-', 1, 5}, "exactly nineteen ch"},
+        {9999, 'O', {'+', 123456, 50}, {'+', 7, 0}, {'+', 0, 99}, "a \"quoted\" one, long"},
+        {1, '\0', {'\0', 1, 65535}, {'+', 1, 1}, {'+', 1, 1}, "odd mark"},
+    };
+    set_closed_header(4);
+    std::string want = "2.00  checking.act  checking.act \r\n   4   06/16/90   09:05:07\r\n";
+    for (int i = 0; i < 4; ++i) {
+        const Entry& e = entries[i];
+        reg.slots[i] = e;
+        char line[256];
+        int n = std::snprintf(line, sizeof line, "\"%c\"%hu  ", e.mark, e.number);
+        want.append(line, static_cast<size_t>(n));
+        for (const Money* m : {&e.amount, &e.total, &e.balance}) {
+            n = std::snprintf(line, sizeof line, "\"%c\"%lu.%hu  ", m->sign, static_cast<unsigned long>(m->dollars),
+                              m->cents);
+            want.append(line, static_cast<size_t>(n));
+        }
+        n = std::snprintf(line, sizeof line, "\"%-19.19s\" \r\n", e.comment);
+        want.append(line, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(format_account_text(), want);
+}
+
 const char* const HEAD = "2.00  checking.act  checking.act \r\n";
 
 // Malformed input: a result code, and what the Register then holds.

@@ -324,6 +324,19 @@ TEST_F(SaveDeathTest, WriteFailureLeavesEveryFileAsItWas) {
     expect_untouched(before);
 }
 
+TEST_F(SaveDeathTest, DirectoryUnderTheNameIsNotRotatedAway) {
+    mkdir("checking.001", 0755);
+    write_file("checking.old", "OLD");
+    put_file("unused", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
+             {{5, ' ', {'+', 1, 0}, ""}});
+    unlink("unused");
+    const std::set<std::string> before = listing();
+    EXPECT_EXIT(save_account_file("checking.001", "checking.old", "checking.bad"),
+                ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(read_file("checking.old"), "OLD");
+}
+
 TEST_F(SaveDeathTest, UnwritableDirectoryLeavesEveryFileAsItWas) {
     if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
     write_file("checking.act", fixture("file_worked_example.act"));

@@ -1,0 +1,200 @@
+// Loading and saving account files, against the floor of writing and
+// syncing the same bytes with plain write calls. Run it from a directory on
+// the disk that matters: the files are made in a temporary directory there.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "files/account_file.h"
+#include "files/save.h"
+#include "register/register.h"
+
+namespace {
+
+constexpr int SERIES_CLOSED_FILES = 999;
+
+std::string series_name(int j) {
+    if (j > SERIES_CLOSED_FILES) return "checking.act";
+    char name[16];
+    std::snprintf(name, sizeof name, "checking.%3.3d", j);
+    return name;
+}
+
+// A file of 500 slots: row 0 opening or carry-over, then checks and an
+// occasional deposit.
+void fill_register(int file_index, bool active) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = active ? 1 : 0;
+    std::strcpy(reg.version, "2.00");
+    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s",
+                  file_index == 1 ? "checking.act" : series_name(file_index - 1).c_str());
+    std::snprintf(reg.next_file, sizeof reg.next_file, "%s", active ? "checking.act" : series_name(file_index + 1).c_str());
+    std::strcpy(reg.last_date, "06/16/90");
+    std::strcpy(reg.last_time, "09:05:07");
+    reg.entry_count = active ? 499 : 500;
+    Entry* s = reg.slots;
+    s[0] = Entry{100, ' ', {'+', 0, 0}, {'+', 1000000, 0}, {'+', 1000000, 0}, "Carry-over."};
+    for (int i = 1; i < 500; ++i) {
+        bool deposit = i % 10 == 0;
+        s[i].number = deposit ? 0 : static_cast<uint16_t>(100 + i);
+        s[i].mark = i % 3 == 0 ? 'O' : ' ';
+        s[i].amount = make_money(deposit ? '+' : '-', static_cast<uint32_t>(i % 97), static_cast<uint16_t>(i % 100));
+        std::snprintf(s[i].comment, sizeof s[i].comment, "entry %d", i);
+    }
+    recompute_totals_after(0);
+    recompute_balances_after(0);
+}
+
+void write_plain(const std::string& name, const std::string& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", name.c_str());
+        std::exit(1);
+    }
+}
+
+std::string read_all(const std::string& name) {
+    std::string out;
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// The floor: the same bytes into the same number of files, each written,
+// synced and closed with plain calls.
+void write_and_sync(const std::string& name, const std::string& bytes) {
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || fsync(fd) != 0 ||
+        close(fd) != 0) {
+        std::fprintf(stderr, "floor write of %s failed\n", name.c_str());
+        std::exit(1);
+    }
+}
+
+std::string full_file_text;
+std::vector<std::string> series_texts;
+
+void BM_LoadFullFile(benchmark::State& state) {
+    is_active_file = 0;
+    for (auto _ : state) {
+        load_account_file("full.001");
+        benchmark::DoNotOptimize(reg.slots[499].balance);
+    }
+}
+
+void BM_FormatFullFile(benchmark::State& state) {
+    is_active_file = 0;
+    load_account_file("full.001");
+    for (auto _ : state) benchmark::DoNotOptimize(format_account_text());
+}
+
+void BM_SaveFullFile(benchmark::State& state) {
+    is_active_file = 0;
+    load_account_file("full.001");
+    for (auto _ : state) save_account_file("full.001", "full.old", "full.bad");
+}
+
+void BM_FloorOneFile(benchmark::State& state) {
+    for (auto _ : state) write_and_sync("floor.one", full_file_text);
+}
+
+void BM_SeriesUpdate(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        is_active_file = 0;
+        load_account_file("checking.001");
+        state.ResumeTiming();
+        save_and_update_series("checking.001", "checking.old", "checking.bad");
+    }
+}
+
+void BM_FloorSeries(benchmark::State& state) {
+    for (auto _ : state)
+        for (size_t i = 0; i < series_texts.size(); ++i) write_and_sync("floor." + std::to_string(i), series_texts[i]);
+}
+
+BENCHMARK(BM_LoadFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormatFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveFullFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorOneFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeriesUpdate)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// Keeps the medians so that the ratios can be printed at the end.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    console_start_headless();
+
+    char tmpl[] = "talveno-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::filesystem::path dir = std::filesystem::absolute(tmpl);
+    std::filesystem::current_path(dir);
+    std::printf("files in %s\n", dir.c_str());
+
+    fill_register(1, false);
+    full_file_text = format_account_text();
+    write_plain("full.001", full_file_text);
+
+    for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j) {
+        fill_register(j, j > SERIES_CLOSED_FILES);
+        write_plain(series_name(j), format_account_text());
+    }
+    // One walk first, so that the series is what the walk writes and the
+    // floor writes the same bytes.
+    is_active_file = 0;
+    load_account_file("checking.001");
+    save_and_update_series("checking.001", "checking.old", "checking.bad");
+    for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j) series_texts.push_back(read_all(series_name(j)));
+    std::printf("series: %d closed files and checking.act, %zu bytes each\n", SERIES_CLOSED_FILES,
+                series_texts[0].size());
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto ratio = [&](const char* a, const char* b) {
+        if (reporter.medians.count(a) && reporter.medians.count(b) && reporter.medians[b] > 0)
+            std::printf("%-18s median %10.3f   floor %10.3f   ratio %.2f\n", a, reporter.medians[a], reporter.medians[b],
+                        reporter.medians[a] / reporter.medians[b]);
+    };
+    std::printf("\nmedians (unit as above):\n");
+    if (reporter.medians.count("BM_LoadFullFile"))
+        std::printf("%-18s median %10.3f\n", "BM_LoadFullFile", reporter.medians["BM_LoadFullFile"]);
+    ratio("BM_SaveFullFile", "BM_FloorOneFile");
+    ratio("BM_SeriesUpdate", "BM_FloorSeries");
+
+    std::filesystem::current_path(dir.parent_path());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    benchmark::Shutdown();
+    return 0;
+}
