@@ -1,0 +1,131 @@
+// The Escape menu in a real terminal: save, quit, moving between the files
+// of a series, and printing with no print server to reach.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "support/test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+const char* const CLOSED_FILE =
+    "2.00  checking.act  checking.act \n"
+    "   2   05/01/90   10:00:00\n"
+    "\" \"0  \"+\"800.0  \"+\"800.0  \"+\"800.0  \"                   \" \n"
+    "\" \"201  \"-\"33.33  \"+\"766.67  \"+\"800.0  \"                   \" \n";
+
+const char* const ACTIVE_FILE =
+    "2.00  checking.001  checking.act \n"
+    "   2   06/16/90   09:05:07\n"
+    "\" \"201  \"+\"0.0  \"+\"766.67  \"+\"800.0  \"Carry-over.        \" \n"
+    "\" \"202  \"-\"100.0  \"+\"666.67  \"+\"800.0  \"                   \" \n"
+    "\" \"203  \"+\"0.0  \"+\"666.67  \"+\"800.0  \"                   \" \n";
+
+// Starts the program on the two-file series and waits for the register.
+void start_on_series(TmuxSession& s, const TempDir& dir) {
+    write_file("checking.001", crlf(CLOSED_FILE));
+    write_file("checking.act", crlf(ACTIVE_FILE));
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00"));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(tmux_wait_for(s, "100.00-")) << tmux_capture(s);
+}
+
+// Escape on its own, so that the next key is not read as an Alt chord.
+void open_menu(TmuxSession& s) {
+    tmux_send_keys(s, {"Escape"});
+    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit  (?) Help  (0) Cancel")) << tmux_capture(s);
+}
+
+void answer(TmuxSession& s, const std::string& question, const std::string& key) {
+    ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
+    tmux_send_keys(s, {key});
+    ASSERT_TRUE(tmux_wait_gone(s, question)) << tmux_capture(s);
+}
+
+void quit_without_saving(TmuxSession& s) {
+    open_menu(s);
+    tmux_send_keys(s, {"4"});
+    answer(s, "Are You Sure (y/n)?", "y");
+    answer(s, "Do you wish to save the current version of the file? (Y/N)", "n");
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+TEST(MenuInTerminal, SaveStampsTheFileThenQuitEnds) {
+    TempDir dir;
+    TmuxSession s;
+    start_on_series(s, dir);
+    open_menu(s);
+    tmux_send_keys(s, {"3"});
+    answer(s, "(1) Previous file   (2) Next file   (3) Save   (0) Cancel", "s");
+    answer(s, "Are You Sure (y/n)?", "Y");
+    std::string saved = read_file("checking.act");
+    EXPECT_NE(saved.find("06/15/90   14:30:"), std::string::npos) << saved;
+    EXPECT_TRUE(path_exists("checking.old"));
+    quit_without_saving(s);
+}
+
+TEST(MenuInTerminal, CancelledSaveWritesNothing) {
+    TempDir dir;
+    TmuxSession s;
+    start_on_series(s, dir);
+    open_menu(s);
+    tmux_send_keys(s, {"f"});
+    answer(s, "(3) Save   (0) Cancel", "3");
+    answer(s, "Are You Sure (y/n)?", "n");
+    EXPECT_FALSE(path_exists("checking.old"));
+    EXPECT_EQ(read_file("checking.act"), crlf(ACTIVE_FILE));
+    quit_without_saving(s);
+}
+
+TEST(MenuInTerminal, MovesToThePreviousFileAndBack) {
+    TempDir dir;
+    TmuxSession s;
+    start_on_series(s, dir);
+    open_menu(s);
+    tmux_send_keys(s, {"3"});
+    answer(s, "(1) Previous file", "p");
+    answer(s, "Are You Sure (y/n)?", "y");
+    answer(s, "Do you wish to save the current version of the file? (Y/N)", "n");
+    ASSERT_TRUE(tmux_wait_for(s, "33.33-")) << tmux_capture(s);
+    EXPECT_EQ(tmux_capture(s).find("100.00-"), std::string::npos);
+
+    open_menu(s);
+    tmux_send_keys(s, {"3"});
+    answer(s, "(2) Next file", "N");
+    answer(s, "Are You Sure (y/n)?", "y");
+    answer(s, "Do you wish to update the current and subsequent files? (Y/N)", "n");
+    ASSERT_TRUE(tmux_wait_for(s, "100.00-")) << tmux_capture(s);
+    EXPECT_EQ(read_file("checking.001"), crlf(CLOSED_FILE));
+    quit_without_saving(s);
+}
+
+TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
+    TempDir dir;
+    setenv("CUPS_SERVER", (dir.path() + "/no-server.sock").c_str(), 1);
+    TmuxSession s;
+    start_on_series(s, dir);
+    open_menu(s);
+    tmux_send_keys(s, {"2"});
+    answer(s, "(1) Print from hilite   (2) Print full list   (0) Cancel", "2");
+    answer(s, "Press G for Go when printer is ready or Escape to cancel.", "G");
+    const char* retry =
+        "Your printer is not responding.  Either fix and hit G, or hit Escape to cancel.";
+    ASSERT_TRUE(tmux_wait_for(s, retry)) << tmux_capture(s);
+    tmux_send_keys(s, {"g"});  // still no server: the question comes back
+    usleep(300 * 1000);
+    ASSERT_TRUE(tmux_wait_for(s, retry)) << tmux_capture(s);
+    answer(s, retry, "Escape");
+    std::string screen = tmux_capture(s);
+    EXPECT_NE(screen.find("100.00-"), std::string::npos) << screen;
+    unsetenv("CUPS_SERVER");
+    quit_without_saving(s);
+}
