@@ -278,7 +278,7 @@ TEST_F(NewAccount, UncreatableFileEndsWith12BeforeAnyQuestion) {
 // A disk that takes the first bytes and no more: the file must not be left half written.
 void create_with_tiny_file_limit() {
     signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{40, 40};
+    rlimit limit{120, 120};  // below the file (172 bytes), above the message
     setrlimit(RLIMIT_FSIZE, &limit);
     create_new_account("checking.act");
     end_process(0);  // reported as success
