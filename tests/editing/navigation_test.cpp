@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"PgDnStopsAtLastRow", 1, 29, 0, 15, SCAN_PGDN, 18, 30, PAGE_OF_NEW_TOP},
         MoveCase{"PgDnOnLastPage", 1, 29, 13, 20, SCAN_PGDN, 13, 30, PAGE_OF_NEW_TOP},
         MoveCase{"UnknownScanCode", 1, 29, 0, 5, 0x3B, 0, 5, PAGE_OF_NEW_TOP},
+        // Last row 36: the row after the page is the last row.
+        MoveCase{"PgDnOntoLoneLastRow", 1, 35, 18, 20, SCAN_PGDN, 36, 36, PAGE_OF_NEW_TOP},
         // Last row 59.
         MoveCase{"PgUpByPage", 1, 58, 40, 45, SCAN_PGUP, 22, 27, PAGE_OF_NEW_TOP},
         MoveCase{"PgUpToExactlyTop0", 1, 58, 18, 20, SCAN_PGUP, 0, 2, PAGE_OF_NEW_TOP},
@@ -254,7 +256,7 @@ TEST_F(NavigationTest, F9SwitchesLastColumnAndKeepsHighlightColours) {
     press({SCAN_F9});
     ASSERT_EQ(show_mode, 1);
     // Row 3's balance is +0.00: the opening row and the checks are unmarked.
-    EXPECT_EQ(cells(9, 61, 19), "         0.00+     ");
+    EXPECT_EQ(cells(9, 61, 19), "           0.00+   ");
     for (int col = 61; col <= 79; ++col) EXPECT_EQ(cell_attr(9, col), 0x70) << col;
 }
 
@@ -395,7 +397,7 @@ TEST_F(NavigationTest, DeletingACheckRenumbersTheChecksAfterIt) {
     }
     EXPECT_EQ(broken_invariant(), "");
     EXPECT_EQ(cells(8, 6, 4), "0105");  // the row that followed, redrawn
-    EXPECT_EQ(cells(8, 61, 19), "         0.00+     ");
+    EXPECT_EQ(cells(8, 61, 19), "           0.00+   ");
 }
 
 TEST_F(NavigationTest, DeletingAMarkedDepositLowersLaterTotalsAndBalances) {
@@ -439,8 +441,9 @@ TEST_F(NavigationTest, DeletingTheLastTransactionBringsUpTheNewEntryRow) {
     EXPECT_EQ(e.number, 103);
     EXPECT_TRUE(money_equal(e.amount, make_money('+', 0, 0)));
     EXPECT_TRUE(money_equal(e.total, reg.slots[2].total));
-    EXPECT_EQ(cells(10, 26, 11), "      0.00+");
-    EXPECT_EQ(cells(10, 6, 4), "0103");
+    EXPECT_EQ(cells(9, 26, 11), "      0.00+");
+    EXPECT_EQ(cells(9, 6, 4), "0103");
+    EXPECT_EQ(cells(10, 6, 4), "    ");  // below the last row: an empty row
 }
 
 // ---- Left: the check number ----
@@ -497,7 +500,7 @@ TEST_F(NavigationTest, RightEditsTheCommentInPlace) {
 
     EXPECT_STREQ(reg.slots[4].comment, "Rent4              ");
     // Redrawn highlighted, showing the balance again in BAL mode.
-    EXPECT_EQ(cells(10, 61, 19), "         0.00+     ");
+    EXPECT_EQ(cells(10, 61, 19), "           0.00+   ");
     EXPECT_EQ(cell_attr(10, 61), 0x70);
     EXPECT_EQ(cells(25, 1, 79), std::string(79, ' '));
 }
@@ -516,7 +519,7 @@ TEST_F(NavigationTest, RightOnCarryOverRowOnlyShowsTheComment) {
 
     press({SCAN_RIGHT, 'x', 'y'});
     EXPECT_STREQ(reg.slots[0].comment, "Carry-over.");
-    EXPECT_EQ(cells(6, 61, 19), "         0.00+     ");
+    EXPECT_EQ(cells(6, 61, 19), "           0.00+   ");
 }
 
 }  // namespace
