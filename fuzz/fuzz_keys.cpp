@@ -1,0 +1,258 @@
+// Any key stream into the whole program, headless, on one of a few small
+// accounts. The program ends its process on every way out, so each input runs
+// in a forked child; the child hands its coverage counters back to the parent
+// through shared memory so that the fuzzer still sees what the input reached.
+//
+// Input: one byte choosing the account, then keys. A 0 byte is an extended
+// key: the next byte picks its scan code from the keys the program knows.
+//
+// Findings: a sanitizer report or signal in the child, an exit status the
+// program does not have, a run that goes on for seconds without reading a key,
+// or an account file left behind that no longer loads.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "files/account_file.h"
+#include "register/register.h"
+
+extern "C" {
+extern uint8_t __start___sancov_cntrs[] __attribute__((weak));
+extern uint8_t __stop___sancov_cntrs[] __attribute__((weak));
+}
+
+namespace {
+
+const int SCANS[] = {SCAN_ALT_D, SCAN_F9, SCAN_F10, SCAN_HOME, SCAN_UP, SCAN_PGUP, SCAN_LEFT,
+                     SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL};
+constexpr int SCAN_COUNT = sizeof SCANS / sizeof SCANS[0];
+
+// Every status the program ends with, and the headless end of the keys.
+const int EXPECTED_STATUSES[] = {0, 11, 12, 16, 21, 31, 32, 41, 50, 51, 59, 62, 66, 67, KEYS_EXHAUSTED_STATUS};
+
+uint8_t* shared_counters = nullptr;
+size_t counter_bytes = 0;
+std::string base_dir;
+
+std::string child_output_path;
+
+void fail(const char* why, const std::string& detail = "") {
+    if (!child_output_path.empty()) {
+        std::ifstream in(child_output_path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        std::fprintf(stderr, "--- child output ---\n%s\n--- end ---\n", out.str().c_str());
+    }
+    std::fprintf(stderr, "whole-program property broken: %s %s\n", why, detail.c_str());
+    std::abort();
+}
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void spill(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+}
+
+// One entry line with a 19-character (or, for version 1, 20) comment.
+std::string entry_line(char mark, unsigned number, char sign, unsigned long dollars, unsigned cents,
+                       unsigned long total, unsigned long balance, const char* comment, int width = 19) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\"%c\"%u  \"%c\"%lu.%u  \"+\"%lu.0  \"+\"%lu.0  \"%-*.*s\" \r\n", mark, number,
+                  sign, dollars, cents, total, balance, width, width, comment);
+    return line;
+}
+
+std::string header(const char* version, const char* prev, const char* next, unsigned count) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%4s  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", version, prev, next, count);
+    return line;
+}
+
+// An account of `rows` transactions of one dollar each after an opening
+// balance of 1000: checks numbered from 101, every fifth a deposit.
+std::string account(const char* version, const char* prev, const char* next, bool active, unsigned rows,
+                    int width = 19) {
+    unsigned count = active ? rows : rows + 1;
+    std::string text = header(version, prev, next, count);
+    text += entry_line('O', 0, '+', 1000, 0, 1000, 1000, "Opening", width);
+    unsigned long total = 1000;
+    for (unsigned i = 1; i <= rows; ++i) {
+        bool deposit = i % 5 == 0;
+        total = deposit ? total + 1 : total - 1;
+        text += entry_line(i % 3 == 0 ? 'X' : ' ', deposit ? 0 : 100 + i, deposit ? '+' : '-', 1, 0, total, 1000,
+                           i % 7 == 0 ? "rent \"March\"" : "", width);
+    }
+    if (active) text += entry_line(' ', 101 + rows, '-', 0, 0, total, 1000, " ", width);
+    return text;
+}
+
+std::string v1_original;
+
+void set_up_account(int which) {
+    switch (which) {
+        case 0:  // no account yet
+            break;
+        case 1:
+            spill("checking.act", account("2.00", "checking.act", "checking.act", true, 6));
+            break;
+        case 2:
+            spill("checking.001", account("2.00", "checking.act", "checking.002", false, 20));
+            spill("checking.002", account("2.00", "checking.001", "checking.act", false, 4));
+            spill("checking.act", account("2.00", "checking.002", "checking.act", true, 3));
+            break;
+        case 3:
+            spill("checking.act", v1_original);
+            break;
+        default:  // one entry short of full: the next completed amount asks to continue
+            spill("checking.act", account("2.00", "checking.act", "checking.act", true, 498));
+            break;
+    }
+}
+
+bool is_account_name(const std::string& n) {
+    if (n == "checking.act") return true;
+    if (n.size() != 12 || n.compare(0, 9, "checking.") != 0) return false;
+    for (size_t i = 9; i < 12; ++i)
+        if (n[i] < '0' || n[i] > '9') return false;
+    return true;
+}
+
+// Every account file left must load; a version-1 file only if untouched.
+void check_files_left() {
+    DIR* d = opendir(".");
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (n.find(".tmp") != std::string::npos) fail("temporary file left after a clean exit:", n);
+        if (!is_account_name(n)) continue;
+        std::string text = slurp(n);
+        clear_register();
+        reset_register_for_load();
+        is_active_file = n == "checking.act" ? 1 : 0;
+        int status = parse_account_text(text, nullptr);
+        if (status == EXIT_VERSION1_DECLINED && text == v1_original) continue;
+        if (status != 0) fail("account file left that does not load:", n);
+    }
+    if (d) closedir(d);
+}
+
+void empty_and_remove(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") unlink((dir + "/" + n).c_str());
+    }
+    if (d) closedir(d);
+    rmdir(dir.c_str());
+}
+
+void hand_back_coverage(int status, void*) {
+    if (shared_counters && counter_bytes) std::memcpy(shared_counters, __start___sancov_cntrs, counter_bytes);
+    _exit(status);
+}
+
+[[noreturn]] void run_child(const uint8_t* data, size_t size, const std::string& dir) {
+    // A run that stops reading keys loops for ever: the default action ends it.
+    signal(SIGALRM, SIG_DFL);
+    alarm(5);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    // Sanitizer reports land here; the parent shows them with its finding.
+    int fd = open("child-output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+    }
+    setenv("CUPS_SERVER", "/nonexistent/talveno-fuzz.sock", 1);
+    unsetenv("PRINTER");
+    set_up_account(data[0] % 5);
+    clock_fix("06/16/90", "09:05:07");
+    on_exit(hand_back_coverage, nullptr);
+
+    std::vector<int> keys;
+    for (size_t i = 1; i < size; ++i) {
+        if (data[i] == 0 && i + 1 < size) {
+            keys.push_back(0);
+            keys.push_back(SCANS[data[++i] % SCAN_COUNT]);
+        } else if (data[i] != 0) {
+            keys.push_back(data[i]);
+        }
+    }
+    headless_reset();
+    headless_push_keys(keys);
+    std::exit(program_main());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char dir[] = "/dev/shm/talveno-fuzz-keys-XXXXXX";
+    if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-keys-XXXXXX"), !mkdtemp(dir))) std::abort();
+    base_dir = dir;
+    if (__start___sancov_cntrs && __stop___sancov_cntrs > __start___sancov_cntrs) {
+        counter_bytes = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
+        void* p = mmap(nullptr, counter_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) std::abort();
+        shared_counters = static_cast<uint8_t*>(p);
+    }
+    v1_original = account("1.00", "checking.act", "checking.act", true, 3, 20);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string dir = base_dir + "/run";
+    child_output_path = dir + "/child-output.txt";
+    empty_and_remove(dir);
+    if (mkdir(dir.c_str(), 0700) != 0) std::abort();
+    if (shared_counters) std::memset(shared_counters, 0, counter_bytes);
+
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) std::abort();
+    if (pid == 0) run_child(data, size, dir);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    if (shared_counters) {
+        for (size_t i = 0; i < counter_bytes; ++i)
+            if (shared_counters[i] > __start___sancov_cntrs[i]) __start___sancov_cntrs[i] = shared_counters[i];
+    }
+
+    if (WIFSIGNALED(status)) {
+        fail(WTERMSIG(status) == SIGALRM ? "the program stopped reading keys (hang)" : "the program died of a signal",
+             std::to_string(WTERMSIG(status)));
+    }
+    int code = WEXITSTATUS(status);
+    bool known = false;
+    for (int s : EXPECTED_STATUSES) known = known || s == code;
+    if (!known) fail("unexpected exit status (sanitizer report above?)", std::to_string(code));
+
+    if (chdir(dir.c_str()) != 0) std::abort();
+    check_files_left();
+    if (chdir("/") != 0) std::abort();
+    return 0;
+}
