@@ -1,0 +1,218 @@
+// Moving, inserting, deleting, renumbering and commenting in a real
+// terminal, with the keys as the terminal sends them, then saving and
+// checking the file on disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+// The pane as 25 rows of 80 cells; every non-ASCII character (the box
+// drawing) counts as one cell and is shown as '#'.
+std::vector<std::string> cells(TmuxSession& s) {
+    std::vector<std::string> rows;
+    std::istringstream in(tmux_capture(s));
+    for (std::string line; std::getline(in, line);) {
+        std::string row;
+        for (size_t i = 0; i < line.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            if (c < 0x80) {
+                row += static_cast<char>(c);
+            } else if ((c & 0xC0) != 0x80) {
+                row += '#';
+            }
+        }
+        row.resize(80, ' ');
+        rows.push_back(row);
+    }
+    rows.resize(25, std::string(80, ' '));
+    return rows;
+}
+
+std::string at(TmuxSession& s, int row, int col, int width) {
+    return cells(s)[row - 1].substr(col - 1, width);
+}
+
+bool poll(int timeout_ms, const auto& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Waits until the cells from (row, col) read text.
+::testing::AssertionResult shows(TmuxSession& s, int row, int col, const std::string& text) {
+    int width = static_cast<int>(text.size());
+    if (poll(5000, [&] { return at(s, row, col, width) == text; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
+                                         << at(s, row, col, width) << "\", not \"" << text
+                                         << "\"\n"
+                                         << tmux_capture(s);
+}
+
+// Waits until the cursor stands at (row, col): the program has done with
+// the last key and waits for the next. Keys are sent one command at a time
+// because keys typed ahead of a movement command are dropped.
+::testing::AssertionResult cursor_at(TmuxSession& s, int row, int col) {
+    std::string want = std::to_string(row - 1) + " " + std::to_string(col - 1) + "\n";
+    std::string got;
+    if (poll(5000, [&] {
+            got = tmux_command(s, {"display-message", "-p", "-t", ":0.0",
+                                   "#{cursor_y} #{cursor_x}"});
+            return got == want;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cursor (0-based) at " << got << "not at " << want
+                                         << tmux_capture(s);
+}
+
+constexpr int AMOUNT_COL = 32;  // where a highlighted row leaves the cursor
+
+TEST(NavigationE2E, MovesInsertsDeletesRenumbersAndCommentsThenSaves) {
+    TempDir dir;
+    // Opening row, checks 0101 and 0102, a marked deposit, check 0103, and
+    // the new-entry row waiting with 0104.
+    write_file("checking.act",
+               crlf("2.00  checking.act  checking.act \n"
+                    "   5   06/01/90   10:00:00\n"
+                    "\" \"0  \"+\"1000.0  \"+\"1000.0  \"+\"0.0  \"                   \" \n"
+                    "\" \"101  \"-\"10.0  \"+\"990.0  \"+\"0.0  \"                   \" \n"
+                    "\" \"102  \"-\"20.0  \"+\"970.0  \"+\"0.0  \"                   \" \n"
+                    "\"X\"0  \"+\"100.0  \"+\"1070.0  \"+\"100.0  \"Pay                \" \n"
+                    "\" \"103  \"-\"30.0  \"+\"1040.0  \"+\"100.0  \"                   \" \n"
+                    "\" \"104  \"+\"0.0  \"+\"1040.0  \"+\"100.0  \"                   \" \n"));
+
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00"));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
+    tmux_send_keys(s, {"Enter"});
+
+    // The new-entry row (slot 5) is highlighted on line 11; F10 is off there.
+    ASSERT_TRUE(shows(s, 11, 6, "0104"));
+    ASSERT_TRUE(cursor_at(s, 11, AMOUNT_COL));
+    ASSERT_TRUE(shows(s, 2, 75, " OFF"));
+
+    // Leaving the new-entry row turns confirmation on; F10 switches it.
+    tmux_send_keys(s, {"Up"});
+    ASSERT_TRUE(cursor_at(s, 10, AMOUNT_COL));
+    ASSERT_TRUE(shows(s, 2, 75, "  ON"));
+    tmux_send_keys(s, {"F10"});
+    ASSERT_TRUE(shows(s, 2, 75, " OFF"));
+    tmux_send_keys(s, {"F10"});
+    ASSERT_TRUE(shows(s, 2, 75, "  ON"));
+
+    // Delete check 0102: the checks after it move down by one.
+    tmux_send_keys(s, {"Up"});
+    ASSERT_TRUE(cursor_at(s, 9, AMOUNT_COL));
+    tmux_send_keys(s, {"Up"});
+    ASSERT_TRUE(cursor_at(s, 8, AMOUNT_COL));
+    tmux_send_keys(s, {"DC"});
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    tmux_send_keys(s, {"y"});
+    ASSERT_TRUE(shows(s, 9, 6, "0102"));
+    ASSERT_TRUE(shows(s, 10, 6, "0103"));
+    ASSERT_TRUE(shows(s, 8, 6, "    "));
+    ASSERT_TRUE(shows(s, 9, 46, "   1060.00+"));
+    ASSERT_TRUE(cursor_at(s, 8, AMOUNT_COL));
+
+    // A comment on the check now numbered 0102, with Alt-D for the date.
+    tmux_send_keys(s, {"Down"});
+    ASSERT_TRUE(cursor_at(s, 9, AMOUNT_COL));
+    tmux_send_keys(s, {"Right"});
+    ASSERT_TRUE(tmux_wait_for(s, "Press Alt-D to enter today's date."));
+    ASSERT_TRUE(shows(s, 25, 24, "Press Alt-D to enter today's date."));
+    tmux_send_text(s, "Rent");
+    tmux_send_keys(s, {"M-d"});
+    ASSERT_TRUE(shows(s, 9, 61, "Rent06/15          "));
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(tmux_wait_gone(s, "Press Alt-D"));
+    ASSERT_TRUE(cursor_at(s, 9, AMOUNT_COL));
+
+    // F9 shows the comments, F9 again the balances.
+    tmux_send_keys(s, {"F9"});
+    ASSERT_TRUE(shows(s, 2, 62, "COM"));
+    ASSERT_TRUE(shows(s, 8, 61, "Pay                "));
+    ASSERT_TRUE(shows(s, 9, 61, "Rent06/15          "));
+    tmux_send_keys(s, {"F9"});
+    ASSERT_TRUE(shows(s, 2, 62, "BAL"));
+    ASSERT_TRUE(shows(s, 9, 61, "         100.00+   "));
+
+    // Left: a new number, and the pending number after it follows.
+    tmux_send_keys(s, {"Left"});
+    ASSERT_TRUE(tmux_wait_for(s, "Hit <Esc> to cancel."));
+    ASSERT_TRUE(shows(s, 25, 31, "Hit <Esc> to cancel."));
+    tmux_send_text(s, "300");
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    tmux_send_keys(s, {"y"});
+    ASSERT_TRUE(shows(s, 9, 6, "0300"));
+    ASSERT_TRUE(shows(s, 10, 6, "0301"));
+    ASSERT_TRUE(cursor_at(s, 9, AMOUNT_COL));
+
+    // Ins opens an empty row above the highlighted one.
+    tmux_send_keys(s, {"IC"});
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    tmux_send_keys(s, {"y"});
+    ASSERT_TRUE(shows(s, 10, 6, "0300"));
+    ASSERT_TRUE(shows(s, 11, 6, "0301"));
+    ASSERT_TRUE(shows(s, 9, 6, "    "));
+    ASSERT_TRUE(cursor_at(s, 9, AMOUNT_COL));
+
+    // The page keys on a one-page file: Home, End, PgUp as Home, PgDn to
+    // the last row.
+    tmux_send_keys(s, {"End"});
+    ASSERT_TRUE(cursor_at(s, 11, AMOUNT_COL));
+    tmux_send_keys(s, {"Home"});
+    ASSERT_TRUE(cursor_at(s, 6, AMOUNT_COL));
+    tmux_send_keys(s, {"End"});
+    ASSERT_TRUE(cursor_at(s, 11, AMOUNT_COL));
+    tmux_send_keys(s, {"PPage"});
+    ASSERT_TRUE(cursor_at(s, 6, AMOUNT_COL));
+    tmux_send_keys(s, {"NPage"});
+    ASSERT_TRUE(cursor_at(s, 11, AMOUNT_COL));
+
+    // Save through the Escape menu: File, Save, yes.
+    tmux_send_keys(s, {"Escape"});
+    ASSERT_TRUE(tmux_wait_for(s, "(1) Change Number"));
+    tmux_send_keys(s, {"3"});
+    ASSERT_TRUE(tmux_wait_for(s, "(3) Save"));
+    tmux_send_keys(s, {"3"});
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    tmux_send_keys(s, {"y"});
+    ASSERT_TRUE(shows(s, 2, 9, "06/15/90 14:30"));
+    ASSERT_TRUE(shows(s, 8, 17, "O"));
+
+    EXPECT_EQ(read_file("checking.act"),
+              crlf("2.00  checking.act  checking.act \n"
+                   "   5   06/15/90   14:30:00\n"
+                   "\" \"0  \"+\"1000.0  \"+\"1000.0  \"+\"0.0  \"                   \" \n"
+                   "\" \"101  \"-\"10.0  \"+\"990.0  \"+\"0.0  \"                   \" \n"
+                   "\"O\"0  \"+\"100.0  \"+\"1090.0  \"+\"100.0  \"Pay                \" \n"
+                   "\" \"0  \"+\"0.0  \"+\"1090.0  \"+\"100.0  \"                   \" \n"
+                   "\" \"300  \"-\"30.0  \"+\"1060.0  \"+\"100.0  \"Rent06/15          \" \n"
+                   "\" \"301  \"+\"0.0  \"+\"1060.0  \"+\"100.0  \"                   \" \n"));
+
+    // Quit without saving again; the file stays as saved.
+    tmux_send_keys(s, {"Escape"});
+    ASSERT_TRUE(tmux_wait_for(s, "(1) Change Number"));
+    tmux_send_keys(s, {"4"});
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    tmux_send_keys(s, {"y"});
+    ASSERT_TRUE(tmux_wait_for(s, "Do you wish to save"));
+    tmux_send_keys(s, {"n"});
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status));
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
