@@ -19,17 +19,10 @@ constexpr int FIRST_REGISTER_LINE = 6;
 constexpr int LAST_REGISTER_LINE = 23;
 constexpr int NUMBER_COLUMN = 6;
 
-// A menu line: its text, the blank that wipes it, and its keys with the
-// result each one gives. Keys not listed are ignored.
+// A menu line is a prompt line whose answering keys each stand for a result.
 struct MenuKey {
     int key;
     int result;
-};
-struct MenuLine {
-    const char* text;
-    const char* blank;
-    const MenuKey* keys;
-    int key_count;
 };
 
 #define BLANK_73 "                                                                         "
@@ -37,6 +30,7 @@ struct MenuLine {
 
 enum EscapeOption { OPT_CHANGE_NUMBER, OPT_PRINT, OPT_FILE, OPT_QUIT, OPT_HELP, OPT_CANCEL };
 
+// Letters are listed in both cases where they count; there is no folding.
 constexpr MenuKey ESCAPE_KEYS[] = {
     {'1', OPT_CHANGE_NUMBER}, {'C', OPT_CHANGE_NUMBER}, {'c', OPT_CHANGE_NUMBER},
     {'2', OPT_PRINT},         {'P', OPT_PRINT},         {'p', OPT_PRINT},
@@ -59,54 +53,56 @@ constexpr MenuKey PRINT_KEYS[] = {
     {CODE_ENTER, '0'},
 };
 
-constexpr MenuLine ESCAPE_MENU = {
-    "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel", BLANK_79,
-    ESCAPE_KEYS, sizeof ESCAPE_KEYS / sizeof ESCAPE_KEYS[0]};
-constexpr MenuLine FILE_MENU = {
-    "      Choose:   (1) Previous file   (2) Next file   (3) Save   (0) Cancel", BLANK_73,
-    FILE_KEYS, sizeof FILE_KEYS / sizeof FILE_KEYS[0]};
-constexpr MenuLine PRINT_MENU = {
-    "       Choose:   (1) Print from hilite   (2) Print full list   (0) Cancel", BLANK_73,
-    PRINT_KEYS, sizeof PRINT_KEYS / sizeof PRINT_KEYS[0]};
+// Each menu's answering keys, in the form the prompt procedure takes.
+constexpr const char ESCAPE_ANSWERS[] = {'1', 'C', 'c', '2', 'P', 'p', '3', 'F', 'f', '4',
+                                         'Q', 'q', '?', 'H', 'h', '0', CODE_ENTER, CODE_ESCAPE,
+                                         '\0'};
+constexpr const char FILE_ANSWERS[] = {'1', 'P', 'p', '2', 'N', 'n', '3',
+                                       'S', 's', '0', 'C', 'c', CODE_ENTER, '\0'};
+constexpr const char PRINT_ANSWERS[] = {'1', '2', '0', CODE_ENTER, '\0'};
+
+const PromptLine ESCAPE_LINE = {
+    "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel",
+    ESCAPE_ANSWERS, false, 79, nullptr};
+const PromptLine FILE_LINE = {
+    "      Choose:   (1) Previous file   (2) Next file   (3) Save   (0) Cancel", FILE_ANSWERS,
+    false, 73, nullptr};
+const PromptLine PRINT_LINE = {
+    "       Choose:   (1) Print from hilite   (2) Print full list   (0) Cancel", PRINT_ANSWERS,
+    false, 73, nullptr};
+
+template <size_t N>
+constexpr bool same_keys(const MenuKey (&table)[N], const char* answers) {
+    for (size_t k = 0; k < N; ++k)
+        if (answers[k] != table[k].key) return false;
+    return answers[N] == '\0';
+}
+static_assert(same_keys(ESCAPE_KEYS, ESCAPE_ANSWERS));
+static_assert(same_keys(FILE_KEYS, FILE_ANSWERS));
+static_assert(same_keys(PRINT_KEYS, PRINT_ANSWERS));
+
+template <size_t N>
+int result_of(const MenuKey (&table)[N], int key) {
+    for (const MenuKey& k : table)
+        if (k.key == key) return k.result;
+    return table[N - 1].result;  // not reached: the prompt takes only listed keys
+}
 
 void write_line(const char* text) {
     set_text_position(PROMPT_ROW, 1);
     write_formatted("%s", text);
 }
 
-// Reads keys until one of the menu's keys arrives and returns its result.
-// An extended key (zero, then its scan code) is read whole and dropped.
-int read_choice(const MenuLine& menu) {
-    for (;;) {
-        int key = read_key();
-        if (key == 0) {
-            read_key();
-            continue;
-        }
-        for (int k = 0; k < menu.key_count; ++k)
-            if (menu.keys[k].key == key) return menu.keys[k].result;
-    }
-}
-
-// The sub-menus: the prompt-line procedure with the menu's own keys.
-int run_sub_menu(const MenuLine& menu) {
-    TextPosition at = get_text_position();
-    write_line(menu.text);
-    int result = read_choice(menu);
-    write_line(menu.blank);
-    set_text_position(at.row, at.col);
-    return result;
-}
-
 void wipe_prompt() { write_line(BLANK_79); }
 
 void write_number(int line, uint16_t number, bool highlighted) {
     char text[16];
-    std::snprintf(text, sizeof text, highlighted ? "%.4hu " : "%.4hu", number);
     set_text_position(line, NUMBER_COLUMN);
     if (highlighted) {
+        std::snprintf(text, sizeof text, "%.4hu ", number);
         write_highlighted(text);
     } else {
+        std::snprintf(text, sizeof text, "%.4hu", number);
         write_text(text);
     }
 }
@@ -168,27 +164,25 @@ void show_help(int i, int line) {
 
 int escape_menu(int index) {
     TextPosition at = get_text_position();
-    write_line(ESCAPE_MENU.text);
+    int option;
+    // The prompt procedure wipes the line on every answer; Help puts it
+    // straight back, so the line stays up while the help page is shown.
+    while ((option = result_of(ESCAPE_KEYS, ask_prompt(ESCAPE_LINE))) == OPT_HELP) {
+        write_line(ESCAPE_LINE.text);
+        show_help(index, at.row);
+    }
     int result = MENU_STAY;
-    for (;;) {
-        int option = read_choice(ESCAPE_MENU);
-        if (option == OPT_HELP) {
-            show_help(index, at.row);
-            continue;
-        }
-        switch (option) {
-        case OPT_CHANGE_NUMBER: change_number(index, at.row); break;
-        case OPT_PRINT: print_choice(index); break;
-        case OPT_FILE: result = file_choice(); break;
-        case OPT_QUIT: result = quit_choice(); break;
-        default: wipe_prompt(); break;
-        }
-        break;
+    switch (option) {
+    case OPT_CHANGE_NUMBER: change_number(index, at.row); break;
+    case OPT_PRINT: print_choice(index); break;
+    case OPT_FILE: result = file_choice(); break;
+    case OPT_QUIT: result = quit_choice(); break;
+    default: break;  // Cancel: the prompt procedure has wiped the line
     }
     set_text_position(at.row, at.col);
     return result;
 }
 
-int file_menu() { return run_sub_menu(FILE_MENU); }
+int file_menu() { return result_of(FILE_KEYS, ask_prompt(FILE_LINE)); }
 
-int print_menu() { return run_sub_menu(PRINT_MENU); }
+int print_menu() { return result_of(PRINT_KEYS, ask_prompt(PRINT_LINE)); }
