@@ -149,7 +149,7 @@ int handle_function_key(int& top_index, int& current_index) {
             }
             break;
         case SCAN_DOWN:
-            if (current == last) break;
+            if (current >= last) break;
             ++current;
             if (current > top + VISIBLE_ROWS - 1) {
                 ++top;
