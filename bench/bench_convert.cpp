@@ -1,0 +1,166 @@
+// Converting a version-1 account of 100,000 entries (201 files), against the
+// floor of writing and syncing the same bytes to the same number of files
+// with plain write calls. Run it from a directory on the disk that matters:
+// the files are made in a temporary directory there.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "files/convert_v1.h"
+#include "register/register.h"
+
+namespace {
+
+constexpr unsigned long ENTRIES = 100000;
+
+std::string v1_header;
+std::string v1_entries;
+std::vector<std::string> series_names;
+std::vector<std::string> series_texts;
+
+// Entries 0..n of a version-1 file: checks with an occasional deposit,
+// some marked, 20-character comments.
+std::string make_v1_entries(unsigned long n) {
+    std::string out;
+    out.reserve((n + 1) * 80);
+    char line[160];
+    unsigned long dollars = 1000000;
+    for (unsigned long k = 0; k <= n; ++k) {
+        bool deposit = k % 10 == 0;
+        unsigned long amount = k % 97;
+        dollars = deposit ? dollars + amount : dollars - amount;
+        std::snprintf(line, sizeof line,
+                      "\"%c\"%lu  \"%c\"%lu.%lu  \"+\"%lu.%lu  \"+\"%lu.%lu  \"entry %-14lu\" \r\n",
+                      k % 3 == 0 ? 'X' : ' ', deposit ? 0 : 100 + k % 60000, deposit ? '+' : '-', amount, k % 100,
+                      dollars, k % 100, dollars / 2, k % 100, k);
+        out += line;
+    }
+    return out;
+}
+
+void write_plain(const std::string& name, const std::string& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", name.c_str());
+        std::exit(1);
+    }
+}
+
+std::string read_all(const std::string& name) {
+    std::string out;
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+void write_and_sync(const std::string& name, const std::string& bytes) {
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || fsync(fd) != 0 ||
+        close(fd) != 0) {
+        std::fprintf(stderr, "floor write of %s failed\n", name.c_str());
+        std::exit(1);
+    }
+}
+
+// Every run starts as the program finds it: only the version-1 file.
+void fresh_directory() {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    write_plain("checking.act", v1_header + v1_entries);
+    clear_register();
+    reset_register_for_load();
+    is_active_file = 1;
+}
+
+void BM_Convert(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh_directory();
+        state.ResumeTiming();
+        convert_version1_entries(v1_entries, "checking.act", ENTRIES);
+    }
+}
+
+void BM_FloorConvert(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+        state.ResumeTiming();
+        for (size_t i = 0; i < series_texts.size(); ++i) write_and_sync(series_names[i], series_texts[i]);
+    }
+}
+
+BENCHMARK(BM_Convert)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorConvert)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    console_start_headless();
+
+    char tmpl[] = "talveno-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::filesystem::path dir = std::filesystem::absolute(tmpl);
+    std::filesystem::current_path(dir);
+    std::printf("files in %s\n", dir.c_str());
+
+    char head[80];
+    std::snprintf(head, sizeof head, "1.00  checking.act  checking.act \r\n%4lu   06/15/90   14:30:00\r\n",
+                  ENTRIES % 10000);
+    v1_header = head;
+    v1_entries = make_v1_entries(ENTRIES);
+
+    // One conversion first, so that the floor writes the very bytes it writes.
+    fresh_directory();
+    convert_version1_entries(v1_entries, "checking.act", ENTRIES);
+    unsigned long files = version1_file_count(ENTRIES);
+    size_t total = 0;
+    for (unsigned long j = 1; j <= files; ++j) {
+        char name[16];
+        std::snprintf(name, sizeof name, "checking.%03lu", j);
+        series_names.push_back(j == files ? "checking.act" : name);
+        series_texts.push_back(read_all(series_names.back()));
+        total += series_texts.back().size();
+    }
+    std::printf("version-1 file: %lu entries, %zu bytes; series: %lu files, %zu bytes\n", ENTRIES,
+                v1_header.size() + v1_entries.size(), files, total);
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.medians.count("BM_Convert") && reporter.medians.count("BM_FloorConvert")) {
+        double a = reporter.medians["BM_Convert"];
+        double b = reporter.medians["BM_FloorConvert"];
+        std::printf("\nBM_Convert median %.3f ms   floor %.3f ms   ratio %.2f\n", a, b, b > 0 ? a / b : 0.0);
+    }
+
+    std::filesystem::current_path(dir.parent_path());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    benchmark::Shutdown();
+    return 0;
+}
