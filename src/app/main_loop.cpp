@@ -1,15 +1,232 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "app/main_loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/help.h"
+#include "app/new_account.h"
+#include "console/console.h"
 #include "editing/amount_editor.h"
+#include "editing/edit_result.h"
+#include "editing/navigation.h"
+#include "files/account_file.h"
+#include "files/save.h"
+#include "files/series.h"
+#include "menus/prompts.h"
+#include "register/register.h"
+#include "screen/screen.h"
 
 int current_index = 0;
 int screen_row = 0;
 int top_index = 0;
 RowEditor current_editor = edit_row_amount;
 char current_file_name[13] = "checking.act";
-RowEditor editor_for_row(int) { return edit_row_amount; }
+
+namespace {
+
+const char ACTIVE_NAME[] = "checking.act";
+const char OLD_NAME[] = "checking.old";
+const char BAD_NAME[] = "checking.bad";
+constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
+
+bool is_active_name(const char* name) { return std::strcmp(name, ACTIVE_NAME) == 0; }
+
+void set_open_file(const char* name) {
+    std::snprintf(current_file_name, sizeof current_file_name, "%s", name);
+    is_active_file = is_active_name(current_file_name) ? 1 : 0;
+}
+
+void save_and_reload() {
+    char name[sizeof current_file_name];
+    std::snprintf(name, sizeof name, "%s", current_file_name);
+    save_and_update_series(name, OLD_NAME, BAD_NAME);
+    if (!file_exists(name))
+        fatal_exit(EXIT_RELOAD_AFTER_SAVE, "File access error on completing save.");
+    // Saving a closed file leaves the active file in the Register; this puts
+    // the file the user was working on back.
+    load_account_file(name);
+    set_open_file(name);
+    highlight_row(current_index, screen_row);
+    redraw_balances_below(current_index, screen_row);
+    show_saved_marks(top_index, screen_row);
+    draw_status();
+    draw_header_values();
+}
+
+void show_help_and_return() {
+    show_entering_help();
+    draw_page(top_index);
+    highlight_row(current_index, screen_row);
+}
+
+void move_by_key() {
+    if (current_index == reg.entry_count) confirm_entry = 1;
+    screen_row = handle_function_key(top_index, current_index);
+    current_editor = editor_for_row(current_index);
+    highlight_row(current_index, screen_row);
+    if (current_index == reg.entry_count) confirm_entry = 0;
+    draw_status();
+    draw_header_values();
+}
+
+void finish_row() {
+    int old = current_index;
+    int k = 0;
+    // The last row of a closed file has no row after it: the highlight stays
+    // rather than moving onto a slot that is not part of the file.
+    if (!(is_active_file != 1 && current_index >= last_row())) k = advance_entry(current_index);
+    if (k == FILE_FULL_CONTINUE) {
+        continue_in_new_file();
+        return;
+    }
+    current_editor = editor_for_row(current_index);
+    if (current_index == old) {
+        highlight_row(current_index, screen_row);
+        draw_header_values();
+        return;
+    }
+    if (current_index == reg.entry_count) {
+        confirm_entry = 0;
+        draw_status();
+    }
+    if (screen_row == LAST_SCREEN_ROW) {
+        ++top_index;
+        scroll_rows_up();
+    } else {
+        ++screen_row;
+    }
+    highlight_row(current_index, screen_row);
+    // The editor prepared this slot as the next new-entry row; now it is one.
+    if (current_index > reg.entry_count) reg.entry_count = static_cast<uint16_t>(current_index);
+    draw_header_values();
+}
+
+// The refreshes below the row and what follows, by the editor's code.
+void after_row_edit(int code) {
+    unhighlight_row(current_index, screen_row);
+    switch (code) {
+        case EDIT_STORED_BALANCES_NUMBERS:
+            redraw_numbers_below(current_index, screen_row);
+            redraw_totals_below(current_index, screen_row);
+            redraw_balances_below(current_index, screen_row);
+            finish_row();
+            break;
+        case EDIT_STORED_BALANCES:
+            redraw_totals_below(current_index, screen_row);
+            redraw_balances_below(current_index, screen_row);
+            finish_row();
+            break;
+        case EDIT_STORED_NUMBERS:
+            redraw_numbers_below(current_index, screen_row);
+            redraw_totals_below(current_index, screen_row);
+            finish_row();
+            break;
+        case EDIT_STORED:
+            redraw_totals_below(current_index, screen_row);
+            finish_row();
+            break;
+        case EDIT_KEY_MARKED:
+            redraw_balances_below(current_index, screen_row);
+            move_by_key();
+            break;
+        case EDIT_KEY:
+            move_by_key();
+            break;
+        default:
+            finish_row();
+            break;
+    }
+}
+
+}  // namespace
+
+RowEditor editor_for_row(int index) {
+    if (index != 0) return edit_row_amount;
+    return is_active_name(reg.prev_file) ? edit_opening_row : view_carry_over_row;
+}
+
 int edit_opening_row(int) { return edit_opening_amount(0); }
-void start_file_visit() {}
-LoopOutcome run_editing_loop() { return {LOOP_QUIT, {}}; }
-void quit_program() { for (;;) {} }
-int program_main() { return 0; }
+
+void start_file_visit() {
+    reset_register_for_load();
+    if (file_exists(current_file_name)) {
+        load_account_file(current_file_name);
+    } else {
+        clear_register();
+        reset_register_for_load();
+        create_new_account(current_file_name);
+    }
+    draw_screen_frame();
+    draw_header_values();
+    draw_status();
+
+    int last = last_row();
+    if (reg.entry_count > 17) {
+        screen_row = LAST_SCREEN_ROW;
+        top_index = last - LAST_SCREEN_ROW;
+    } else {
+        screen_row = last;
+        top_index = 0;
+    }
+    current_index = last;
+    // A closed file without rows still shows its slot 0, never slot -1.
+    if (current_index < 0) current_index = screen_row = 0;
+    // Row 0 has its own editors (edit_row_amount needs a row above).
+    current_editor = editor_for_row(current_index);
+
+    draw_page(top_index);
+    highlight_row(current_index, screen_row);
+    confirm_entry = static_cast<uint16_t>(1 - is_active_file);
+    draw_status();
+}
+
+LoopOutcome run_editing_loop() {
+    for (;;) {
+        int code = current_editor(current_index);
+        switch (code) {
+            case EDIT_QUIT:
+                set_text_window(1, 1, SCREEN_ROWS, SCREEN_COLS);
+                return {LOOP_QUIT, {}};
+            case EDIT_SAVE:
+                save_and_reload();
+                break;
+            case EDIT_PREVIOUS_FILE:
+            case EDIT_NEXT_FILE: {
+                std::string next = code == EDIT_PREVIOUS_FILE ? reg.prev_file : reg.next_file;
+                if (ask_save_file() == 'y')
+                    save_and_update_series(current_file_name, OLD_NAME, BAD_NAME);
+                clear_screen(CLEAR_WHOLE_SCREEN);
+                return {LOOP_FILE_CHANGE, next};
+            }
+            case EDIT_HELP:
+                show_help_and_return();
+                break;
+            default:
+                after_row_edit(code);
+                break;
+        }
+        if (current_index >= FILE_CAPACITY) return {LOOP_QUIT, {}};
+    }
+}
+
+void quit_program() {
+    if (ask_save_file() == 'y') save_and_update_series(current_file_name, OLD_NAME, BAD_NAME);
+    clear_screen(CLEAR_WHOLE_SCREEN);
+    end_process(0);
+}
+
+void run_program() {
+    set_open_file(ACTIVE_NAME);
+    show_title_screen();
+    for (;;) {
+        start_file_visit();
+        LoopOutcome outcome = run_editing_loop();
+        if (outcome.end == LOOP_QUIT) quit_program();
+        set_open_file(outcome.next_file.c_str());
+    }
+}
+
+int program_main() {
+    if (!console_start_terminal()) return 2;
+    run_program();
+}

@@ -24,5 +24,9 @@ struct LoopOutcome {
 void start_file_visit();
 LoopOutcome run_editing_loop();
 [[noreturn]] void quit_program();
-// The whole program; returns the exit status.
+// The program once a console is running: title, file visits, quit. Ends
+// the process through end_process.
+[[noreturn]] void run_program();
+// The whole program on the real terminal; returns the exit status when the
+// terminal cannot be used.
 int program_main();

@@ -1,11 +1,361 @@
-// STUB: placeholder until this module is written; replaced by its owner.
 #include "editing/amount_editor.h"
-#include "editing/edit_result.h"
 
-int edit_row_amount(int) { return EDIT_QUIT; }
-int edit_opening_amount(int) { return EDIT_QUIT; }
-int view_carry_over_row(int) { return EDIT_QUIT; }
-int edit_cents(char*, char&, int, int, int, bool&, bool&) { return 10; }
-void shift_digits_left(char*, int) {}
-void shift_digits_right(char*, int) {}
-void blank_digits(char*, int) {}
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "editing/edit_result.h"
+#include "menus/escape_menu.h"
+#include "menus/prompts.h"
+#include "register/register.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int DOLLAR_PLACES = 7;
+constexpr int CENTS_PLACES = 2;
+
+// Keys that end or change the row editors besides digits.
+constexpr int KEY_EXTENDED = 0;
+
+// Set while the initial balance of a new account is typed: no help, no
+// Escape menu, no cursor keys, in both fields.
+bool first_run_mode = false;
+
+enum CentsState { CENTS_FIRST, CENTS_SECOND, CENTS_SHIFT };
+
+bool is_sign_key(int key) { return key == '+' || key == '=' || key == '-' || key == '*'; }
+char sign_of_key(int key) { return key == '+' || key == '=' ? '+' : '-'; }
+
+void show_highlighted_at(int row, int col, const char* text, int back_col) {
+    set_text_position(row, col);
+    write_highlighted(text);
+    set_text_position(row, back_col);
+}
+
+void show_sign(int row, int sign_col, char sign, int back_col) {
+    const char text[2] = {sign, '\0'};
+    show_highlighted_at(row, sign_col, text, back_col);
+}
+
+// The space bar: ' ' becomes 'X', 'O' becomes ' ' only after the warning,
+// 'X' (or anything else) becomes ' '. Returns true when the mark changed.
+bool toggle_mark(int index) {
+    char& mark = reg.slots[index].mark;
+    if (mark == ' ') {
+        mark = 'X';
+        return true;
+    }
+    if (mark == 'O') {
+        if (ask_unmark_verified() != 'y') return false;
+        mark = ' ';
+        return true;
+    }
+    mark = ' ';
+    return true;
+}
+
+// Completing with Enter (check) or a sign key, with the confirmation when
+// it is on. Returns true when the amount is accepted; on 'n' the stored
+// sign comes back.
+bool complete_with(int key, int index, char& pending_sign, bool& row_is_check, int row,
+                   int sign_col, int back_col) {
+    bool check = key == CODE_ENTER;
+    pending_sign = check ? '-' : sign_of_key(key);
+    row_is_check = check;
+    show_sign(row, sign_col, pending_sign, back_col);
+    if (confirm_entry == 1 && ask_are_you_sure() == 'n') {
+        pending_sign = reg.slots[index].amount.sign;
+        row_is_check = true;
+        return false;
+    }
+    return true;
+}
+
+// Escape in the initial-balance box: abandon the new account after a yes.
+int first_run_escape() { return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY; }
+
+uint32_t dollars_value(const char* dollars_text) {
+    uint32_t value = 0;
+    int i = 0;
+    while (i < DOLLAR_PLACES && dollars_text[i] == ' ') ++i;
+    for (; i < DOLLAR_PLACES && dollars_text[i] >= '0' && dollars_text[i] <= '9'; ++i)
+        value = value * 10 + static_cast<uint32_t>(dollars_text[i] - '0');
+    return value;
+}
+
+uint16_t cents_value(const char* cents_text) {
+    return static_cast<uint16_t>((cents_text[0] - '0') * 10 + (cents_text[1] - '0'));
+}
+
+// Working fields of one call.
+struct AmountField {
+    char dollars_text[DOLLAR_PLACES + 1];
+    char cents_text[CENTS_PLACES + 1];
+    char pending_sign;
+    bool row_is_check;
+    bool mark_toggled;
+    int pending;
+};
+
+void load_field(AmountField& f, const Money& amount) {
+    if (amount.dollars == 0) {
+        std::memset(f.dollars_text, ' ', DOLLAR_PLACES);
+    } else {
+        // An amount read from a file can have more dollar digits than the
+        // field holds; the field shows the last seven, as if typed.
+        std::snprintf(f.dollars_text, sizeof f.dollars_text, "%7lu",
+                      static_cast<unsigned long>(amount.dollars % 10000000UL));
+    }
+    f.dollars_text[DOLLAR_PLACES] = '\0';
+    std::snprintf(f.cents_text, sizeof f.cents_text, "%2.2hu",
+                  static_cast<unsigned short>(amount.cents % 100));
+    f.pending_sign = amount.sign;
+    f.row_is_check = true;
+    f.mark_toggled = false;
+    f.pending = 0;
+}
+
+void clear_amount(AmountField& f, int r, int x) {
+    blank_digits(f.dollars_text, DOLLAR_PLACES);
+    show_highlighted_at(r, x - 6, "           ", x);
+    std::strcpy(f.cents_text, "00");
+    f.pending_sign = '+';
+}
+
+void delete_last_dollar_digit(AmountField& f) {
+    shift_digits_right(f.dollars_text, DOLLAR_PLACES);
+    f.dollars_text[0] = ' ';
+}
+
+// The key loop of the dollars field, shared by the row and opening editors.
+void run_dollars_field(AmountField& f, int index, int r, int x) {
+    while (f.pending > -10) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s.%s%c", f.dollars_text, f.cents_text, f.pending_sign);
+        show_highlighted_at(r, x - 6, text, x);
+
+        int key = read_key();
+        if (key >= '0' && key <= '9') {
+            shift_digits_left(f.dollars_text, DOLLAR_PLACES);
+            f.dollars_text[DOLLAR_PLACES - 1] = static_cast<char>(key);
+        } else if (key == CODE_BACKSPACE) {
+            delete_last_dollar_digit(f);
+        } else if (key == CODE_CTRL_BACKSPACE) {
+            clear_amount(f, r, x);
+        } else if (key == '.') {
+            f.pending = edit_cents(f.cents_text, f.pending_sign, r, x + 3, index, f.row_is_check,
+                                   f.mark_toggled);
+            if (f.pending == -1) clear_amount(f, r, x);
+            // Back in the opening row, a Backspace on empty cents also takes
+            // the last dollar digit.
+            if (f.pending == -3 && index == 0) delete_last_dollar_digit(f);
+        } else if (key == CODE_ENTER || is_sign_key(key)) {
+            if (complete_with(key, index, f.pending_sign, f.row_is_check, r, x + 4, x))
+                f.pending = EDIT_STORED;
+        } else if (key == ' ') {
+            if (toggle_mark(index)) f.mark_toggled = !f.mark_toggled;
+            write_mark_highlighted(reg.slots[index].mark, 7);
+        } else if (key == CODE_ESCAPE) {
+            f.pending = first_run_mode ? first_run_escape() : escape_menu(index);
+        } else if (key == '?') {
+            if (!first_run_mode) f.pending = -32;
+        } else if (key == KEY_EXTENDED) {
+            if (first_run_mode) {
+                read_key();
+            } else {
+                f.pending = EDIT_KEY;
+            }
+        } else {
+            f.pending = 10;
+        }
+    }
+    set_text_position(r, x);
+}
+
+int code_without_amount(const AmountField& f) {
+    switch (f.pending) {
+        case MENU_NEXT_FILE: return EDIT_NEXT_FILE;
+        case MENU_PREVIOUS_FILE: return EDIT_PREVIOUS_FILE;
+        case MENU_SAVE: return EDIT_SAVE;
+        case MENU_QUIT: return EDIT_QUIT;
+        case EDIT_KEY: return f.mark_toggled ? EDIT_KEY_MARKED : EDIT_KEY;
+        default: return EDIT_HELP;
+    }
+}
+
+Money typed_amount(const AmountField& f) {
+    return make_money(f.pending_sign, dollars_value(f.dollars_text), cents_value(f.cents_text));
+}
+
+}  // namespace
+
+void shift_digits_left(char* field, int n) {
+    for (int i = 0; i + 1 < n; ++i) field[i] = field[i + 1];
+}
+
+void shift_digits_right(char* field, int n) {
+    for (int i = n - 1; i >= 1; --i) field[i] = field[i - 1];
+}
+
+void blank_digits(char* field, int n) {
+    for (int i = 0; i < n; ++i) field[i] = ' ';
+}
+
+int edit_row_amount(int a) {
+    TextPosition at = get_text_position();
+    AmountField f;
+    load_field(f, reg.slots[a].amount);
+    run_dollars_field(f, a, at.row, at.col);
+
+    Entry& e = reg.slots[a];
+    if (f.pending < -10) {
+        if (f.mark_toggled) {
+            if (e.mark == ' ') {
+                e.balance = reg.slots[a - 1].balance;
+            } else {
+                accumulate_row(BALANCE_COLUMN, a);
+            }
+            apply_mark_change(a);
+        }
+        return code_without_amount(f);
+    }
+
+    e.amount = typed_amount(f);
+    accumulate_row(TOTAL_COLUMN, a);
+    int code;
+    if (e.mark != ' ') {
+        accumulate_row(BALANCE_COLUMN, a);
+        code = EDIT_STORED_BALANCES;
+    } else {
+        e.balance = reg.slots[a - 1].balance;
+        code = f.mark_toggled ? EDIT_STORED_BALANCES : EDIT_STORED;
+    }
+    if (a == reg.entry_count) {
+        ready_next_row(a, f.row_is_check);
+    } else if (apply_row_change(a, f.row_is_check)) {
+        code += 1;
+    }
+    return code;
+}
+
+int edit_opening_amount(int first_run) {
+    TextPosition at = get_text_position();
+    AmountField f;
+    load_field(f, reg.slots[0].amount);
+    first_run_mode = first_run == 1;
+    run_dollars_field(f, 0, at.row, at.col);
+    first_run_mode = false;
+
+    Entry& e = reg.slots[0];
+    const Money zero = make_money('+', 0, 0);
+    if (f.pending < -10) {
+        if (f.mark_toggled) {
+            e.balance = e.mark != ' ' ? e.amount : zero;
+            apply_mark_change(0);
+        }
+        return code_without_amount(f);
+    }
+
+    // Row 0 is never a check.
+    e.amount = typed_amount(f);
+    e.total = e.amount;
+    int code;
+    if (e.mark != ' ') {
+        e.balance = e.amount;
+        code = EDIT_STORED_BALANCES;
+    } else {
+        e.balance = zero;
+        code = f.mark_toggled ? EDIT_STORED_BALANCES : EDIT_STORED;
+    }
+    if (reg.entry_count == 0) {
+        ready_next_row(0, false);
+    } else if (apply_row_change(0, false)) {
+        code += 1;
+    }
+    return code;
+}
+
+int view_carry_over_row(int index) {
+    int pending = 0;
+    while (pending > -10) {
+        int key = read_key();
+        if (key == KEY_EXTENDED) {
+            pending = EDIT_KEY;
+        } else if (key == CODE_ESCAPE) {
+            pending = escape_menu(index);
+        } else if (key == '?') {
+            pending = -32;
+        } else {
+            pending = 10;
+        }
+    }
+    switch (pending) {
+        case MENU_QUIT: return EDIT_QUIT;
+        case MENU_SAVE: return EDIT_SAVE;
+        case MENU_PREVIOUS_FILE: return EDIT_PREVIOUS_FILE;
+        case MENU_NEXT_FILE: return EDIT_NEXT_FILE;
+        case EDIT_KEY: return EDIT_KEY;
+        default: return EDIT_HELP;
+    }
+}
+
+int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
+               bool& row_is_check, bool& mark_toggled) {
+    CentsState state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
+    pending_sign = reg.slots[index].amount.sign;
+    row_is_check = true;
+    int pending = 100;
+    while (pending > 0) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%s%c", cents_text, pending_sign);
+        int cursor_col = state == CENTS_FIRST ? xc - 1 : xc;
+        show_highlighted_at(r, xc - 1, text, cursor_col);
+
+        int key = read_key();
+        if (key >= '0' && key <= '9') {
+            char digit = static_cast<char>(key);
+            if (state == CENTS_FIRST) {
+                cents_text[0] = digit;
+                state = CENTS_SECOND;
+            } else if (state == CENTS_SECOND) {
+                cents_text[1] = digit;
+                state = CENTS_SHIFT;
+            } else {
+                shift_digits_left(cents_text, CENTS_PLACES);
+                cents_text[1] = digit;
+            }
+        } else if (key == CODE_BACKSPACE) {
+            if (cents_value(cents_text) == 0) {
+                pending = -3;
+            } else {
+                shift_digits_right(cents_text, CENTS_PLACES);
+                cents_text[0] = '0';
+                state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
+            }
+        } else if (key == '.') {
+            pending = -2;
+        } else if (key == CODE_CTRL_BACKSPACE) {
+            pending = -1;
+        } else if (key == CODE_ENTER || is_sign_key(key)) {
+            if (complete_with(key, index, pending_sign, row_is_check, r, xc + 1, xc))
+                pending = EDIT_STORED;
+        } else if (key == ' ') {
+            if (toggle_mark(index)) mark_toggled = !mark_toggled;
+            write_mark_highlighted(reg.slots[index].mark, cursor_col == xc - 1 ? 9 : 10);
+        } else if (key == CODE_ESCAPE) {
+            pending = first_run_mode ? first_run_escape() : escape_menu(index);
+        } else if (key == '?') {
+            if (!first_run_mode) pending = -32;
+        } else if (key == KEY_EXTENDED) {
+            if (first_run_mode) {
+                read_key();
+            } else {
+                pending = EDIT_KEY;
+            }
+        } else {
+            pending = 10;
+        }
+    }
+    return pending;
+}

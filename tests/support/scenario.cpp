@@ -1,0 +1,177 @@
+#include "support/scenario.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_loop.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/headless.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void spill(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+// The dump: 25 rows of 80 bytes joined by '\n', a blank line, then 25
+// lines of 160 hex digits.
+bool parse_dump(const std::string& dump, ScenarioResult& out) {
+    const size_t screen_size = SCREEN_ROWS * SCREEN_COLS + (SCREEN_ROWS - 1);
+    if (dump.size() < screen_size + 2 + SCREEN_ROWS * (2 * SCREEN_COLS + 1)) return false;
+    out.screen = dump.substr(0, screen_size);
+    size_t at = screen_size + 2;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        std::string line;
+        for (int c = 0; c < SCREEN_COLS; ++c, at += 2)
+            line += static_cast<char>(hex_value(dump[at]) << 4 | hex_value(dump[at + 1]));
+        ++at;  // line end
+        out.attrs.push_back(line);
+    }
+    return true;
+}
+
+[[noreturn]] void run_child(const Scenario& s, const std::string& dir, const std::string& dump,
+                            const std::string& errors) {
+    if (chdir(dir.c_str()) != 0) _exit(125);
+    std::FILE* err = std::freopen(errors.c_str(), "w", stderr);
+    if (err == nullptr) _exit(125);
+    alarm(static_cast<unsigned>(s.timeout_seconds));
+    console_start_headless();
+    headless_reset();
+    headless_dump_on_exit(dump);
+    headless_push_keys(s.keys);
+    if (!s.date.empty()) clock_fix(s.date.c_str(), s.time.c_str());
+    run_program();
+}
+
+}  // namespace
+
+ScenarioResult run_scenario(const Scenario& s) {
+    ScenarioResult result;
+    char tmpl[] = "/tmp/talveno-scenario-XXXXXX";
+    char* made = mkdtemp(tmpl);
+    if (made == nullptr) return result;
+    std::string base = made;
+    std::string dir = base + "/account";
+    std::string dump = base + "/screen.dump";
+    std::string errors = base + "/stderr.txt";
+    std::filesystem::create_directory(dir);
+    for (const auto& [name, bytes] : s.files) spill(dir + "/" + name, bytes);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) run_child(s, dir, dump, errors);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+
+    if (pid > 0 && WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+        result.exited = parse_dump(slurp(dump), result);
+    }
+    result.error_output = slurp(errors);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_regular_file())
+            result.files[entry.path().filename().string()] = slurp(entry.path().string());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+    return result;
+}
+
+std::string ScenarioResult::row(int r) const {
+    if (r < 1 || r > SCREEN_ROWS || screen.empty()) return std::string(SCREEN_COLS, ' ');
+    return screen.substr(static_cast<size_t>(r - 1) * (SCREEN_COLS + 1), SCREEN_COLS);
+}
+
+std::string ScenarioResult::ascii_row(int r) const { return ascii_of(row(r)); }
+
+std::string ScenarioResult::ascii_screen() const { return ascii_of(screen); }
+
+std::string ScenarioResult::cells(int r, int from, int to) const {
+    return ascii_row(r).substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
+}
+
+unsigned ScenarioResult::attr(int r, int c) const {
+    if (r < 1 || r > SCREEN_ROWS || c < 1 || c > SCREEN_COLS || attrs.empty()) return 0x100;
+    return static_cast<unsigned char>(attrs[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
+}
+
+std::string ascii_of(const std::string& cp437) {
+    std::string out = cp437;
+    for (char& ch : out) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == 0xCD) {
+            ch = '=';
+        } else if (c == 0xC4) {
+            ch = '-';
+        } else if (c == 0xBA || c == 0xB3) {
+            ch = '|';
+        } else if (c >= 0xB4 && c <= 0xDA) {
+            ch = '+';
+        }
+    }
+    return out;
+}
+
+std::vector<int> keys_from(const std::string& script) {
+    struct Named {
+        const char* name;
+        int first;
+        int second;  // -1: a plain key
+    };
+    static const Named NAMES[] = {
+        {"ENTER", CODE_ENTER, -1},      {"ESC", CODE_ESCAPE, -1},   {"BS", CODE_BACKSPACE, -1},
+        {"CTRLBS", CODE_CTRL_BACKSPACE, -1}, {"LF", CODE_LINE_FEED, -1}, {"SPACE", ' ', -1},
+        {"UP", 0, SCAN_UP},     {"DOWN", 0, SCAN_DOWN}, {"LEFT", 0, SCAN_LEFT},
+        {"RIGHT", 0, SCAN_RIGHT}, {"HOME", 0, SCAN_HOME}, {"END", 0, SCAN_END},
+        {"PGUP", 0, SCAN_PGUP}, {"PGDN", 0, SCAN_PGDN}, {"INS", 0, SCAN_INS},
+        {"DEL", 0, SCAN_DEL},   {"F9", 0, SCAN_F9},     {"F10", 0, SCAN_F10},
+        {"ALTD", 0, SCAN_ALT_D},
+    };
+    std::vector<int> keys;
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i] == '{') {
+            size_t close = script.find('}', i);
+            if (close != std::string::npos) {
+                std::string name = script.substr(i + 1, close - i - 1);
+                bool found = false;
+                for (const Named& n : NAMES) {
+                    if (name == n.name) {
+                        keys.push_back(n.first);
+                        if (n.second >= 0) keys.push_back(n.second);
+                        found = true;
+                    }
+                }
+                if (!found) std::abort();  // a typo in a test's script
+                i = close;
+                continue;
+            }
+        }
+        keys.push_back(static_cast<unsigned char>(script[i]));
+    }
+    return keys;
+}

@@ -1,0 +1,43 @@
+// Runs the whole program headless in a child process, in a temporary
+// directory holding the given account files, with a key script and an
+// optional fixed clock; returns what a user would be left with.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+struct Scenario {
+    std::map<std::string, std::string> files;  // name -> bytes, written before the start
+    std::vector<int> keys;                      // see keys_from
+    std::string date;                           // "mm/dd/yy"; empty: the system clock
+    std::string time;                           // "hh:mm:ss"
+    int timeout_seconds = 20;                   // the child is killed after this
+};
+
+struct ScenarioResult {
+    bool exited = false;     // false when the child died by a signal or left no screen
+    int exit_status = -1;
+    std::string screen;      // 25 rows of 80 code page 437 bytes, joined with '\n'
+    std::vector<std::string> attrs;  // 25 rows of 80 attribute bytes
+    std::map<std::string, std::string> files;  // every file left in the directory
+    std::string error_output;                  // what the child wrote to standard error
+
+    // Row r (1..25), as stored or with box bytes shown as ASCII.
+    std::string row(int r) const;
+    std::string ascii_row(int r) const;
+    std::string ascii_screen() const;
+    // Columns from..to (1-based, inclusive) of row r, ASCII.
+    std::string cells(int r, int from, int to) const;
+    unsigned attr(int r, int c) const;
+    bool highlighted(int r, int c) const { return attr(r, c) == 0x70; }
+};
+
+ScenarioResult run_scenario(const Scenario& scenario);
+
+// Text plus named keys: "125.50{ENTER}{DOWN}". Names: ENTER, ESC, BS,
+// CTRLBS, LF, SPACE, and the extended keys UP, DOWN, LEFT, RIGHT, HOME,
+// END, PGUP, PGDN, INS, DEL, F9, F10, ALTD (each 0 then its scan code).
+std::vector<int> keys_from(const std::string& script);
+
+// The same ASCII stand-ins for box bytes as the headless screen dump.
+std::string ascii_of(const std::string& cp437);
