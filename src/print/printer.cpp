@@ -143,6 +143,14 @@ void printer_use_memory() {
 
 std::string printer_memory() { return memory_out; }
 
+void printer_use_cups() {
+    printer_cancel_job();
+    use_memory = false;
+    cupsSetServer(nullptr);  // read CUPS_SERVER and client.conf afresh
+    pending.clear();
+    error_state = false;
+}
+
 void printer_memory_fail_opens(int count) { memory_failures = count; }
 
 void printer_open_job() {

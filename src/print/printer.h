@@ -16,6 +16,8 @@ void printer_use_memory();
 std::string printer_memory();
 // The next `count` job openings in memory fail, as with no printer.
 void printer_memory_fail_opens(int count);
+// Back to CUPS, as at start.
+void printer_use_cups();
 
 // Starts a fresh job on the default CUPS destination, document format
 // text/plain. Clears the error state, then sets it when there is no
