@@ -76,8 +76,11 @@ std::string read_all(const std::string& name) {
 }
 
 // The floor: the same bytes into the same number of files, each written,
-// synced and closed with plain calls.
-void write_and_sync(const std::string& name, const std::string& bytes) {
+// synced and closed with plain calls. In place: the file is truncated and
+// rewritten. Fresh: the earlier file is moved aside first and a new one made,
+// as a save that keeps the earlier contents as a backup must.
+void write_and_sync(const std::string& name, const std::string& bytes, bool fresh) {
+    if (fresh) rename(name.c_str(), (name + ".prev").c_str());
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || fsync(fd) != 0 ||
         close(fd) != 0) {
@@ -110,7 +113,11 @@ void BM_SaveFullFile(benchmark::State& state) {
 }
 
 void BM_FloorOneFile(benchmark::State& state) {
-    for (auto _ : state) write_and_sync("floor.one", full_file_text);
+    for (auto _ : state) write_and_sync("floor.one", full_file_text, false);
+}
+
+void BM_FloorOneFileFresh(benchmark::State& state) {
+    for (auto _ : state) write_and_sync("fresh.one", full_file_text, true);
 }
 
 void BM_SeriesUpdate(benchmark::State& state) {
@@ -125,15 +132,24 @@ void BM_SeriesUpdate(benchmark::State& state) {
 
 void BM_FloorSeries(benchmark::State& state) {
     for (auto _ : state)
-        for (size_t i = 0; i < series_texts.size(); ++i) write_and_sync("floor." + std::to_string(i), series_texts[i]);
+        for (size_t i = 0; i < series_texts.size(); ++i)
+            write_and_sync("floor." + std::to_string(i), series_texts[i], false);
+}
+
+void BM_FloorSeriesFresh(benchmark::State& state) {
+    for (auto _ : state)
+        for (size_t i = 0; i < series_texts.size(); ++i)
+            write_and_sync("fresh." + std::to_string(i), series_texts[i], true);
 }
 
 BENCHMARK(BM_LoadFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FormatFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFullFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorOneFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorOneFileFresh)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeriesUpdate)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorSeriesFresh)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Keeps the medians so that the ratios can be printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -149,7 +165,13 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The disk is shared and its speed drifts: interleave the runs so that
+    // a slow spell does not fall on one benchmark only.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     console_start_headless();
 
     char tmpl[] = "talveno-bench-XXXXXX";
@@ -190,7 +212,9 @@ int main(int argc, char** argv) {
     if (reporter.medians.count("BM_LoadFullFile"))
         std::printf("%-18s median %10.3f\n", "BM_LoadFullFile", reporter.medians["BM_LoadFullFile"]);
     ratio("BM_SaveFullFile", "BM_FloorOneFile");
+    ratio("BM_SaveFullFile", "BM_FloorOneFileFresh");
     ratio("BM_SeriesUpdate", "BM_FloorSeries");
+    ratio("BM_SeriesUpdate", "BM_FloorSeriesFresh");
 
     std::filesystem::current_path(dir.parent_path());
     std::error_code ec;
