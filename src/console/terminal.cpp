@@ -1,12 +1,326 @@
-// STUB: the ncurses backend comes next; until then there is no terminal.
+// The real-terminal backend: shows the grid through ncurses with minimal
+// output and turns what the terminal sends into the console's key codes.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
 
 #include "console/console_state.h"
+#include "console/cp437.h"
+#include "console/curses_shim.h"
+#include "console/terminal_keys.h"
+
+namespace {
+
+bool active = false;      // curses is running
+bool finished = false;    // the terminal has been given back
+bool utf8 = false;
+bool colours = false;
+bool too_small = false;
+
+// What the terminal shows, to send only the cells that changed.
+unsigned char shown_ch[SCREEN_ROWS][SCREEN_COLS];
+uint8_t shown_attr[SCREEN_ROWS][SCREEN_COLS];
+bool shown_valid = false;
+
+short pair_of[8][8];  // colour pair per text/background colour, 0 = none yet
+short next_pair = 1;
+
+std::deque<int> decoded;  // key codes read but not yet returned
+
+int signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t caught_signal = 0;
+
+void on_signal(int sig) {
+    caught_signal = sig;
+    if (signal_pipe[1] >= 0) {
+        char b = 1;
+        ssize_t ignored = write(signal_pipe[1], &b, 1);
+        (void)ignored;
+    }
+}
+
+void install_signal_handlers() {
+    if (pipe(signal_pipe) == 0) {
+        for (int fd : signal_pipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a blocking wait must wake up and end the run.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// Puts the numeric keypad back into numeric mode: curses' keypad setting
+// switches it to application mode on many terminals.
+void keypad_numeric() {
+    static const char deckpnm[] = "\033>";
+    ssize_t ignored = write(STDOUT_FILENO, deckpnm, sizeof deckpnm - 1);
+    (void)ignored;
+}
+
+const short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void curses_attr(uint8_t a, attr_t& attrs, short& pair) {
+    int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+    attrs = A_NORMAL;
+    pair = 0;
+    if (colours) {
+        short& p = pair_of[fg & 7][bg];
+        if (p == 0 && next_pair < COLOR_PAIRS && next_pair < 64) {
+            init_pair(next_pair, CURSES_OF_PC[fg & 7], CURSES_OF_PC[bg]);
+            p = next_pair++;
+        }
+        if (p != 0) {
+            pair = p;
+            if (fg & 8) attrs |= A_BOLD;
+            return;
+        }
+    }
+    // No colours (or no pair left): a light background is reverse video.
+    if (bg != 0) attrs |= A_REVERSE;
+    if (fg & 8) attrs |= A_BOLD;
+}
+
+chtype line_char(unsigned char c) {
+    switch (c) {
+        case 0xB3: case 0xBA: return ACS_VLINE;
+        case 0xC4: case 0xCD: return ACS_HLINE;
+        case 0xC9: case 0xDA: case 0xD5: case 0xD6: return ACS_ULCORNER;
+        case 0xBB: case 0xBF: case 0xB7: case 0xB8: return ACS_URCORNER;
+        case 0xC8: case 0xC0: case 0xD3: case 0xD4: return ACS_LLCORNER;
+        case 0xBC: case 0xD9: case 0xBD: case 0xBE: return ACS_LRCORNER;
+        case 0xCB: case 0xC2: case 0xD1: case 0xD2: return ACS_TTEE;
+        case 0xCA: case 0xC1: case 0xCF: case 0xD0: return ACS_BTEE;
+        case 0xCC: case 0xC3: case 0xC6: case 0xC7: return ACS_LTEE;
+        case 0xB9: case 0xB4: case 0xB5: case 0xB6: return ACS_RTEE;
+        case 0xCE: case 0xC5: case 0xD7: case 0xD8: return ACS_PLUS;
+        case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+        case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+        default: return static_cast<unsigned char>(cp437_ascii(c));
+    }
+}
+
+void draw_cell(int r, int c) {
+    unsigned char ch = console.ch[r][c];
+    attr_t attrs;
+    short pair;
+    curses_attr(console.attr[r][c], attrs, pair);
+    if (utf8) {
+        wchar_t text[2] = {static_cast<wchar_t>(CP437_GLYPHS[ch]), 0};
+        cchar_t cell;
+        setcchar(&cell, text, attrs, pair, nullptr);
+        mvadd_wch(r, c, &cell);
+    } else {
+        mvaddch(r, c, line_char(ch) | attrs | COLOR_PAIR(pair));
+    }
+    shown_ch[r][c] = ch;
+    shown_attr[r][c] = console.attr[r][c];
+}
+
+void show_too_small() {
+    erase();
+    curs_set(0);
+    mvprintw(0, 0, "talveno needs a terminal of at least 80x25;");
+    mvprintw(1, 0, "this one is %dx%d. Please enlarge it.", COLS, LINES);
+    refresh();
+}
+
+// Copies the changed cells and puts the cursor where the grid has it.
+void show_grid() {
+    if (too_small) return;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        for (int c = 0; c < SCREEN_COLS; ++c) {
+            if (!shown_valid || shown_ch[r][c] != console.ch[r][c] ||
+                shown_attr[r][c] != console.attr[r][c])
+                draw_cell(r, c);
+        }
+    }
+    shown_valid = true;
+    move(console.row - 1, console.col - 1);
+    refresh();
+}
+
+void handle_resize() {
+    bool was_small = too_small;
+    too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+    if (too_small) {
+        show_too_small();
+        return;
+    }
+    if (was_small) curs_set(1);
+    clear();
+    shown_valid = false;
+    show_grid();
+    keypad_numeric();
+}
+
+[[noreturn]] void end_by_signal(int sig) { end_process(128 + sig); }
+
+// Reads what the terminal has sent without waiting and decodes it into
+// `decoded`. Returns false when nothing was there.
+bool read_available() {
+    wint_t value;
+    int kind = get_wch(&value);
+    if (kind == ERR) return false;
+    if (kind == KEY_CODE_YES && value == KEY_RESIZE) {
+        handle_resize();
+        return true;
+    }
+    int codes[2];
+    int n = decode_terminal_key(kind == KEY_CODE_YES, static_cast<int>(value), codes);
+    // Nobody can see what they type on a screen that is too small.
+    if (too_small) return true;
+    for (int i = 0; i < n; ++i) decoded.push_back(codes[i]);
+    return true;
+}
+
+// Waits until the terminal or a signal has something for us.
+void wait_for_input() {
+    int idle_reads = 0;
+    for (;;) {
+        if (caught_signal) end_by_signal(caught_signal);
+        if (read_available()) return;
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+        int n = poll(fds, signal_pipe[0] >= 0 ? 2 : 1, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            end_by_signal(SIGHUP);
+        }
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) end_by_signal(SIGHUP);
+        // Readable but nothing decoded (half a sequence or a character)
+        // is normal now and then; forever means the terminal is gone.
+        if (fds[0].revents & POLLIN) {
+            if (++idle_reads > 10000) end_by_signal(SIGHUP);
+        }
+    }
+}
+
+std::string glyph_utf8(unsigned char c) {
+    char32_t u = CP437_GLYPHS[c];
+    std::string out;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+// The final grid as plain text, so that it stays after the alternate
+// screen is gone.
+void print_final_grid() {
+    std::string rows[SCREEN_ROWS];
+    int last = -1;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        int end = SCREEN_COLS;
+        auto blank = [&](int c) {
+            uint8_t a = console.attr[r][c];
+            unsigned char ch = console.ch[r][c];
+            return ch == ' ' || ch == 0 || ch == 0xFF || (a & 0x0F) == ((a >> 4) & 0x0F);
+        };
+        while (end > 0 && blank(end - 1)) --end;
+        for (int c = 0; c < end; ++c) {
+            unsigned char ch = blank(c) ? ' ' : console.ch[r][c];
+            if (utf8)
+                rows[r] += glyph_utf8(ch);
+            else
+                rows[r] += cp437_ascii(ch);
+        }
+        if (end > 0) last = r;
+    }
+    std::string text;
+    for (int r = 0; r <= last; ++r) text += rows[r] + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void finish_at_exit() { terminal_finish(std::string()); }
+
+}  // namespace
 
 bool console_start_terminal() {
-    std::fputs("talveno: the terminal backend is not built yet\n", stderr);
-    return false;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("talveno: standard input and output must be a terminal\n", stderr);
+        return false;
+    }
+    std::setlocale(LC_ALL, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    install_signal_handlers();
+    set_escdelay(25);
+    if (!newterm(nullptr, stdout, stdin)) {
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "talveno: cannot use the terminal type \"%s\"\n", term ? term : "");
+        return false;
+    }
+    set_escdelay(25);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    timeout(0);
+    if (has_colors() && start_color() == OK) colours = true;
+    define_terminal_keys();
+    active = true;
+    console_backend = BACKEND_TERMINAL;
+    std::atexit(finish_at_exit);
+
+    too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
+    if (too_small)
+        show_too_small();
+    else
+        show_grid();
+    keypad_numeric();
+    return true;
 }
-int terminal_read_key() { end_process(1); }
-bool terminal_key_waiting() { return false; }
-void terminal_finish(const std::string&) {}
+
+int terminal_read_key() {
+    while (decoded.empty()) {
+        show_grid();
+        wait_for_input();
+    }
+    int code = decoded.front();
+    decoded.pop_front();
+    return code;
+}
+
+bool terminal_key_waiting() {
+    if (decoded.empty()) {
+        if (caught_signal) end_by_signal(caught_signal);
+        while (decoded.empty() && read_available()) {
+        }
+    }
+    return !decoded.empty();
+}
+
+void terminal_finish(const std::string& message) {
+    if (active && !finished) {
+        finished = true;
+        endwin();
+        print_final_grid();
+    }
+    if (!message.empty()) {
+        std::fputs(message.c_str(), stderr);
+        std::fflush(stderr);
+    }
+}

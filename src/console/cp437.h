@@ -1,0 +1,11 @@
+// The PC code page 437: what each byte of the grid looks like.
+#pragma once
+#include <cstdint>
+
+// Unicode of the glyph of each byte, control bytes included (0 is a blank).
+extern const char32_t CP437_GLYPHS[256];
+// The byte whose glyph is code point u, or -1 when there is none.
+int cp437_from_unicode(char32_t u);
+// A printable ASCII stand-in for a byte where UTF-8 cannot be shown; box
+// bytes are better drawn with the terminal's line characters.
+char cp437_ascii(unsigned char c);

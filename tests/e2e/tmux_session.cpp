@@ -1,0 +1,146 @@
+#include "tmux_session.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::atomic<int> session_counter{0};
+
+// Runs argv (no shell), returns its standard output.
+std::string run(const std::vector<std::string>& argv, int* status) {
+    int out[2];
+    if (pipe(out) != 0) {
+        if (status) *status = -1;
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return text;
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+bool poll_until(int timeout_ms, const auto& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+TmuxSession::~TmuxSession() {
+    if (started) run({"tmux", "-L", socket, "kill-server"}, nullptr);
+}
+
+std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, int* status) {
+    std::vector<std::string> argv = {"tmux", "-L", s.socket};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, status);
+}
+
+bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
+                const std::string& faketime, const std::string& locale) {
+    s.socket = "talveno-e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
+    std::string command = "exec env TERM=tmux-256color LC_ALL=" + shell_quote(locale) + " ";
+    if (!faketime.empty()) command += "faketime -f " + shell_quote(faketime) + " ";
+    command += shell_quote(program);
+    int status = 0;
+    run({"tmux", "-L", s.socket, "-f", "/dev/null", "start-server", ";",
+         "set-option", "-g", "status", "off", ";",
+         "set-option", "-g", "remain-on-exit", "on", ";",
+         "set-option", "-g", "remain-on-exit-format", "", ";",
+         "set-option", "-g", "default-terminal", "tmux-256color", ";",
+         "new-session", "-d", "-x", "80", "-y", "25", "-c", workdir, command},
+        &status);
+    s.started = status == 0;
+    return s.started;
+}
+
+void tmux_send_keys(TmuxSession& s, const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", ":0.0"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    tmux_command(s, args);
+}
+
+void tmux_send_text(TmuxSession& s, const std::string& text) {
+    tmux_command(s, {"send-keys", "-t", ":0.0", "-l", text});
+}
+
+void tmux_send_hex(TmuxSession& s, const std::string& hex) {
+    std::vector<std::string> args = {"send-keys", "-t", ":0.0", "-H"};
+    size_t i = 0;
+    while (i < hex.size()) {
+        size_t j = hex.find(' ', i);
+        if (j == std::string::npos) j = hex.size();
+        if (j > i) args.push_back(hex.substr(i, j - i));
+        i = j + 1;
+    }
+    tmux_command(s, args);
+}
+
+std::string tmux_capture(TmuxSession& s, bool attributes) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", ":0.0"};
+    if (attributes) args.push_back("-e");
+    return tmux_command(s, args);
+}
+
+bool tmux_wait_for(TmuxSession& s, const std::string& text, int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return tmux_capture(s).find(text) != std::string::npos; });
+}
+
+bool tmux_wait_gone(TmuxSession& s, const std::string& text, int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return tmux_capture(s).find(text) == std::string::npos; });
+}
+
+bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms) {
+    return poll_until(timeout_ms, [&] {
+        std::string out = tmux_command(
+            s, {"display-message", "-p", "-t", ":0.0",
+                "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:"});
+        if (out.rfind("1:", 0) != 0) return false;
+        size_t second = out.find(':', 2);
+        std::string code = out.substr(2, second - 2);
+        std::string sig = out.substr(second + 1, out.find(':', second + 1) - second - 1);
+        // A program killed by a signal has no exit status.
+        status = !code.empty() ? std::atoi(code.c_str()) : 128 + std::atoi(sig.c_str());
+        return true;
+    });
+}
