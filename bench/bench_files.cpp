@@ -25,7 +25,7 @@ constexpr int SERIES_CLOSED_FILES = 999;
 
 std::string series_name(int j) {
     if (j > SERIES_CLOSED_FILES) return "checking.act";
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "checking.%3.3d", j);
     return name;
 }
