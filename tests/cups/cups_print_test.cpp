@@ -146,6 +146,8 @@ void count_attempts(int) { ++attempts; }
 class CupsPrint : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        ASSERT_TRUE(std::filesystem::exists("/usr/lib/cups/backend/socket"))
+            << "CUPS' socket backend is missing (Debian package cups)";
         char tmpl[] = "/tmp/talveno-cups-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
