@@ -136,6 +136,8 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
         {"k", "KP1", "49"},        {"k", "KP*", "42"},       {"k", "KPEnter", "13"},
     };
     start();
+    // The keypad is back in numeric mode after curses set it up.
+    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{keypad_flag}"}), "0\n");
     for (const auto& c : cases) {
         std::string how = c.how;
         if (how == "k")

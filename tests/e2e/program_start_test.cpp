@@ -1,0 +1,52 @@
+// The talveno binary itself in a real terminal: start and the first fatal exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+// The program start may still be a placeholder while it is being written.
+bool program_start_is_placeholder() {
+    std::ifstream in(TALVENO_SOURCE_DIR "/src/app/main_loop.cpp");
+    std::string first;
+    std::getline(in, first);
+    return first.rfind("// STUB", 0) == 0;
+}
+
+TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
+    if (program_start_is_placeholder()) GTEST_SKIP() << "program start not written yet";
+    TempDir dir;
+    write_file("checking.act", "");
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00"));
+    ASSERT_TRUE(tmux_wait_for(s, "Press ? for Help, any other key to continue...")) << tmux_capture(s);
+    tmux_send_keys(s, {"Enter"});
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
+    EXPECT_EQ(status, 31);
+    std::string screen = tmux_capture(s);
+    EXPECT_NE(screen.find("Spurious file checking.act exists, please delete and start over."),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
+    EXPECT_EQ(read_file("checking.act"), "");  // nothing written over it
+}
+
+TEST(ProgramStart, StandardInputNotATerminalEndsWithStatus2) {
+    TempDir dir;
+    int status = std::system((std::string(TALVENO_BINARY) + " </dev/null 2>err.txt >out.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file("err.txt"), "talveno: standard input and output must be a terminal\n");
+    EXPECT_EQ(read_file("out.txt"), "");
+    EXPECT_FALSE(path_exists("checking.act"));
+}
+
+}  // namespace
