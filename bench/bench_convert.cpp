@@ -39,8 +39,8 @@ std::string make_v1_entries(unsigned long n) {
         dollars = deposit ? dollars + amount : dollars - amount;
         std::snprintf(line, sizeof line,
                       "\"%c\"%lu  \"%c\"%lu.%lu  \"+\"%lu.%lu  \"+\"%lu.%lu  \"entry %-14lu\" \r\n",
-                      k % 3 == 0 ? 'X' : ' ', deposit ? 0 : 100 + k % 60000, deposit ? '+' : '-', amount, k % 100,
-                      dollars, k % 100, dollars / 2, k % 100, k);
+                      k % 3 == 0 ? 'X' : ' ', deposit ? 0 : 100 + k % 60000, deposit ? '+' : '-',
+                      amount, k % 100, dollars, k % 100, dollars / 2, k % 100, k);
         out += line;
     }
     return out;
@@ -48,7 +48,8 @@ std::string make_v1_entries(unsigned long n) {
 
 void write_plain(const std::string& name, const std::string& bytes) {
     FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
         std::fprintf(stderr, "cannot write %s\n", name.c_str());
         std::exit(1);
     }
@@ -67,8 +68,8 @@ std::string read_all(const std::string& name) {
 
 void write_and_sync(const std::string& name, const std::string& bytes) {
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || fsync(fd) != 0 ||
-        close(fd) != 0) {
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        fsync(fd) != 0 || close(fd) != 0) {
         std::fprintf(stderr, "floor write of %s failed\n", name.c_str());
         std::exit(1);
     }
@@ -76,7 +77,8 @@ void write_and_sync(const std::string& name, const std::string& bytes) {
 
 // Every run starts as the program finds it: only the version-1 file.
 void fresh_directory() {
-    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        std::filesystem::remove_all(e.path());
     write_plain("checking.act", v1_header + v1_entries);
     clear_register();
     reset_register_for_load();
@@ -95,21 +97,32 @@ void BM_Convert(benchmark::State& state) {
 void BM_FloorConvert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(e.path());
         state.ResumeTiming();
-        for (size_t i = 0; i < series_texts.size(); ++i) write_and_sync(series_names[i], series_texts[i]);
+        for (size_t i = 0; i < series_texts.size(); ++i)
+            write_and_sync(series_names[i], series_texts[i]);
     }
 }
 
-BENCHMARK(BM_Convert)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorConvert)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)
+    ->Repetitions(5)
+    ->Iterations(1)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorConvert)
+    ->Repetitions(5)
+    ->Iterations(1)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> medians;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -130,7 +143,8 @@ int main(int argc, char** argv) {
     std::printf("files in %s\n", dir.c_str());
 
     char head[80];
-    std::snprintf(head, sizeof head, "1.00  checking.act  checking.act \r\n%4lu   06/15/90   14:30:00\r\n",
+    std::snprintf(head, sizeof head,
+                  "1.00  checking.act  checking.act \r\n%4lu   06/15/90   14:30:00\r\n",
                   ENTRIES % 10000);
     v1_header = head;
     v1_entries = make_v1_entries(ENTRIES);
@@ -155,7 +169,8 @@ int main(int argc, char** argv) {
     if (reporter.medians.count("BM_Convert") && reporter.medians.count("BM_FloorConvert")) {
         double a = reporter.medians["BM_Convert"];
         double b = reporter.medians["BM_FloorConvert"];
-        std::printf("\nBM_Convert median %.3f ms   floor %.3f ms   ratio %.2f\n", a, b, b > 0 ? a / b : 0.0);
+        std::printf("\nBM_Convert median %.3f ms   floor %.3f ms   ratio %.2f\n", a, b,
+                    b > 0 ? a / b : 0.0);
     }
 
     std::filesystem::current_path(dir.parent_path());

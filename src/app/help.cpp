@@ -118,19 +118,23 @@ void write_rule(char left, char right) {
 
 }  // namespace
 
-const char* help_entering_page() { return ENTERING_HELP; }
-const char* help_menu_page() { return MENU_HELP; }
+const char* help_entering_page() {
+    return ENTERING_HELP;
+}
+const char* help_menu_page() {
+    return MENU_HELP;
+}
 
 void show_title_screen() {
     clear_screen(CLEAR_WHOLE_SCREEN);
     set_text_position(6, 1);
     write_rule(BOX_DTL, BOX_DTR);
-    write_formatted("%c%14s%s%13s%c\n", BOX_DV, "", "TALVENO - Marvolentique Checking Account Balancer", "",
-                    BOX_DV);
+    write_formatted("%c%14s%s%13s%c\n", BOX_DV, "",
+                    "TALVENO - Marvolentique Checking Account Balancer", "", BOX_DV);
     write_formatted("%c%13s%-63s%c\n", BOX_DV, "", "Version 2.0.", BOX_DV);
     write_rule(BOX_DT_RIGHT, BOX_DT_LEFT);
-    write_formatted("%c%16s%s%14s%c\n", BOX_DV, "", "Press ? for Help, any other key to continue...", "",
-                    BOX_DV);
+    write_formatted("%c%16s%s%14s%c\n", BOX_DV, "",
+                    "Press ? for Help, any other key to continue...", "", BOX_DV);
     write_rule(BOX_DBL, BOX_DBR);
     set_text_position(25, 1);
 
@@ -161,6 +165,10 @@ void show_general_help() {
     set_text_position(saved.row, saved.col);
 }
 
-void show_entering_help() { show_area_page(ENTERING_HELP); }
+void show_entering_help() {
+    show_area_page(ENTERING_HELP);
+}
 
-void show_menu_help() { show_area_page(MENU_HELP); }
+void show_menu_help() {
+    show_area_page(MENU_HELP);
+}

@@ -61,7 +61,9 @@ void read_version1_line(TextScanner& in, Entry& slot, char amount_sign) {
     slot.comment[19] = '\0';
 }
 
-bool text_ended(const TextScanner& in) { return in.eof_met || in.pos >= in.text->size(); }
+bool text_ended(const TextScanner& in) {
+    return in.eof_met || in.pos >= in.text->size();
+}
 
 void numbered_name(char out[13], unsigned long number) {
     std::snprintf(out, 13, "checking.%03lu", number);
@@ -107,7 +109,8 @@ unsigned long version1_file_count(unsigned long n) {
 }
 
 void convert_version1_entries(const std::string& entries_text, const char* name, unsigned long n) {
-    if (version1_file_count(n) > CONVERT_MAX_FILES) fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_TOO_LARGE, name);
+    if (version1_file_count(n) > CONVERT_MAX_FILES)
+        fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_TOO_LARGE, name);
 
     std::snprintf(reg.version, sizeof reg.version, "%s", "2.00");
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", name);

@@ -1,9 +1,10 @@
+#include "app/help.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/help.h"
 #include "console/console.h"
 #include "console/headless.h"
 #include "support/test_support.h"
@@ -24,9 +25,13 @@ std::vector<std::string> lines_of(const std::string& text) {
     }
 }
 
-std::string padded(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+std::string padded(const std::string& s, size_t width) {
+    return s + std::string(width - s.size(), ' ');
+}
 
-std::string ascii_row(int row) { return headless_screen_ascii().substr(static_cast<size_t>(row - 1) * 81, 80); }
+std::string ascii_row(int row) {
+    return headless_screen_ascii().substr(static_cast<size_t>(row - 1) * 81, 80);
+}
 
 const char* const TITLE_ROWS[] = {
     "+============================================================================+",
@@ -57,8 +62,10 @@ TEST(TitleScreen, AnyKeyButQuestionMarkGoesStraightOn) {
         headless_push_keys(keys);
         show_title_screen();
         EXPECT_EQ(headless_keys_left(), 0) << keys[0];
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(ascii_row(6 + i), padded(TITLE_ROWS[i], 80)) << "row " << 6 + i;
-        for (int r : {1, 5, 12, 24}) EXPECT_EQ(headless_row(r), std::string(80, ' ')) << "row " << r;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(ascii_row(6 + i), padded(TITLE_ROWS[i], 80)) << "row " << 6 + i;
+        for (int r : {1, 5, 12, 24})
+            EXPECT_EQ(headless_row(r), std::string(80, ' ')) << "row " << r;
         EXPECT_EQ(headless_row(25), padded(std::string(33, ' ') + "Please wait...", 80));
         EXPECT_EQ(get_text_position().row, 25);
         EXPECT_EQ(get_text_position().col, 1);
@@ -103,7 +110,8 @@ TEST(GeneralHelp, PageWithHighlightedHeadings) {
         {24, ""},
         {25, ""},
     };
-    for (const auto& [row, text] : rows) EXPECT_EQ(headless_row(row), padded(text, 80)) << "row " << row;
+    for (const auto& [row, text] : rows)
+        EXPECT_EQ(headless_row(row), padded(text, 80)) << "row " << row;
     for (int r = 9; r <= 20; ++r) {
         if (r == 15) continue;
         EXPECT_EQ(headless_row(r).substr(0, 6), "      ") << "row " << r;
@@ -137,15 +145,17 @@ TEST(RegisterAreaHelp, PagesFitTheAreaWithoutScrolling) {
         std::vector<std::string> lines = lines_of(text);
         EXPECT_EQ(lines.size(), page.lines) << page.name;
         EXPECT_NE(text.back(), '\n') << page.name;
-        for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << page.name << ": " << line;
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), 76u) << page.name << ": " << line;
     }
 }
 
 TEST(RegisterAreaHelp, EnteringPageHeadingsAndAlignment) {
     std::vector<std::string> lines = lines_of(help_entering_page());
     ASSERT_EQ(lines.size(), 18u);
-    const std::pair<size_t, const char*> headings[] = {{0, "Entering:"}, {8, "Movement:"}, {11, "Check #:"},
-                                                       {12, "Comment:"}, {13, "Balance:"}, {14, "Special:"}};
+    const std::pair<size_t, const char*> headings[] = {{0, "Entering:"}, {8, "Movement:"},
+                                                       {11, "Check #:"}, {12, "Comment:"},
+                                                       {13, "Balance:"}, {14, "Special:"}};
     size_t column = lines[0].find("1)");
     ASSERT_NE(column, std::string::npos);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -163,14 +173,15 @@ TEST(RegisterAreaHelp, EnteringPageHeadingsAndAlignment) {
             EXPECT_EQ(lines[i].substr(0, column), std::string(column, ' ')) << i;
         }
     }
-    EXPECT_NE(lines[13].find("Press <space bar> to mark amount as matched with bank statement."), std::string::npos);
+    EXPECT_NE(lines[13].find("Press <space bar> to mark amount as matched with bank statement."),
+              std::string::npos);
 }
 
 TEST(RegisterAreaHelp, MenuPageParagraphs) {
     std::vector<std::string> lines = lines_of(help_menu_page());
     ASSERT_EQ(lines.size(), 17u);
-    const char* openings[] = {"(1) Change Number:", "(2) Print:", "(3) File:",
-                              "(4) Quit:",          "(?) Help:",  "(0) Cancel:"};
+    const char* openings[] = {
+        "(1) Change Number:", "(2) Print:", "(3) File:", "(4) Quit:", "(?) Help:", "(0) Cancel:"};
     for (size_t p = 0; p < 6; ++p) {
         SCOPED_TRACE(openings[p]);
         const std::string& first = lines[p * 3];

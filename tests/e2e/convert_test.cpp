@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <set>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/test_support.h"
@@ -21,7 +21,8 @@ std::string v1_account() {
     char line[160];
     for (int k = 1; k <= 510; ++k) {
         bool last = k == 510;
-        std::snprintf(line, sizeof line, "\" \"%d  \"-\"%d.0  \"+\"%d.0  \"+\"1000.0  \"%-20s\" \r\n", 100 + k,
+        std::snprintf(line, sizeof line,
+                      "\" \"%d  \"-\"%d.0  \"+\"%d.0  \"+\"1000.0  \"%-20s\" \r\n", 100 + k,
                       last ? 0 : 1, last ? 491 : 1000 - k, last ? "" : "paid in version one!");
         text += line;
     }
@@ -30,7 +31,8 @@ std::string v1_account() {
 
 std::set<std::string> files_here() {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -44,7 +46,8 @@ void to_the_question(TmuxSession& s, const TempDir& dir) {
     ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), CLOCK));
     ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
     tmux_send_keys(s, {"Enter"});
-    ASSERT_TRUE(tmux_wait_for(s, "Press Y for yes to convert, N for no to not convert...")) << tmux_capture(s);
+    ASSERT_TRUE(tmux_wait_for(s, "Press Y for yes to convert, N for no to not convert..."))
+        << tmux_capture(s);
     std::string box = tmux_capture(s);
     EXPECT_NE(box.find("Your account file is detected to be from"), std::string::npos) << box;
     EXPECT_NE(box.find("these files from the \"ESCape\" menu."), std::string::npos) << box;
@@ -63,7 +66,8 @@ TEST(ConvertInTerminal, ConvertsAndWorksInTheNewSeries) {
     // The new active file: the carry-over, entries 500..510, the new-entry row 610.
     ASSERT_TRUE(tmux_wait_for(s, "0610")) << tmux_capture(s);
     EXPECT_NE(tmux_capture(s).find("491.00"), std::string::npos) << tmux_capture(s);
-    EXPECT_EQ(files_here(), (std::set<std::string>{"checking.001", "checking.act", "act_prev.old"}));
+    EXPECT_EQ(files_here(),
+              (std::set<std::string>{"checking.001", "checking.act", "act_prev.old"}));
     EXPECT_EQ(read_file("act_prev.old"), v1);
 
     tmux_send_text(s, "10");
@@ -86,13 +90,16 @@ TEST(ConvertInTerminal, ConvertsAndWorksInTheNewSeries) {
     std::string active = read_file("checking.act");
     EXPECT_EQ(active.substr(0, 35), "2.00  checking.001  checking.act \r\n");
     EXPECT_EQ(active.substr(35, 4), "  12");
-    EXPECT_NE(active.find("\" \"599  \"+\"0.0  \"+\"501.0  \"+\"1000.0  \"Carry-over.        \" \r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        active.find("\" \"599  \"+\"0.0  \"+\"501.0  \"+\"1000.0  \"Carry-over.        \" \r\n"),
+        std::string::npos)
         << active;
-    EXPECT_NE(active.find("\" \"600  \"-\"1.0  \"+\"500.0  \"+\"1000.0  \"paid in version one\" \r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        active.find("\" \"600  \"-\"1.0  \"+\"500.0  \"+\"1000.0  \"paid in version one\" \r\n"),
+        std::string::npos)
         << active;
-    EXPECT_NE(active.find("\" \"610  \"-\"10.0  \"+\"481.0  \"+\"1000.0  "), std::string::npos) << active;
+    EXPECT_NE(active.find("\" \"610  \"-\"10.0  \"+\"481.0  \"+\"1000.0  "), std::string::npos)
+        << active;
     EXPECT_NE(active.find("\" \"611  "), std::string::npos) << active;
     EXPECT_EQ(read_file("act_prev.old"), v1);
     EXPECT_TRUE(path_exists("checking.old"));

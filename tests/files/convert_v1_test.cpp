@@ -1,3 +1,5 @@
+#include "files/convert_v1.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "files/account_file.h"
-#include "files/convert_v1.h"
 #include "register/register.h"
 #include "support/test_support.h"
 
@@ -24,8 +25,9 @@ namespace {
 std::string v1_line(unsigned long k, bool checks = true) {
     char line[160];
     unsigned number = checks && k % 3 != 0 ? static_cast<unsigned>(1000 + k) : 0;
-    std::snprintf(line, sizeof line, "\"%c\"%u  \"-\"%lu.%lu  \"+\"%lu.%lu  \"+\"%lu.%lu  \"C%018luZ\" \r\n",
-                  k % 4 == 0 ? 'X' : ' ', number, k, k % 100, 100000 + k, k % 7, 200000 + k, k % 9, k);
+    std::snprintf(
+        line, sizeof line, "\"%c\"%u  \"-\"%lu.%lu  \"+\"%lu.%lu  \"+\"%lu.%lu  \"C%018luZ\" \r\n",
+        k % 4 == 0 ? 'X' : ' ', number, k, k % 100, 100000 + k, k % 7, 200000 + k, k % 9, k);
     return line;
 }
 
@@ -39,13 +41,15 @@ std::string v1_entries(unsigned long n, long present = -1) {
 
 std::string v1_file(unsigned long n, const std::string& entries) {
     char head[80];
-    std::snprintf(head, sizeof head, "1.00  checking.act  checking.act \r\n%4lu   06/15/90   14:30:00\r\n", n);
+    std::snprintf(head, sizeof head,
+                  "1.00  checking.act  checking.act \r\n%4lu   06/15/90   14:30:00\r\n", n);
     return head + entries;
 }
 
 std::set<std::string> files_here() {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -57,14 +61,17 @@ void parse_series_file(const std::string& name, bool active) {
     ASSERT_EQ(parse_account_text(read_file(name), nullptr), 0) << name;
 }
 
-std::string comment_of(int slot) { return reg.slots[slot].comment; }
+std::string comment_of(int slot) {
+    return reg.slots[slot].comment;
+}
 
 void clear_here() {
-    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        std::filesystem::remove_all(e.path());
 }
 
 class ConvertTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clock_fix("01/02/03", "04:05:06");
         headless_reset();
@@ -130,8 +137,8 @@ const SeriesCase SERIES_CASES[] = {
 }  // namespace
 
 TEST(Version1FileCount, CountsAsTheSplitDoes) {
-    const unsigned long table[][2] = {{0, 1},   {499, 1},  {500, 2},        {998, 2},
-                                      {999, 3}, {1497, 3}, {1498, 4},       {9999, 21},
+    const unsigned long table[][2] = {{0, 1},        {499, 1},      {500, 2},      {998, 2},
+                                      {999, 3},      {1497, 3},     {1498, 4},     {9999, 21},
                                       {100000, 201}, {498501, 999}, {498502, 1000}};
     for (const auto& row : table) EXPECT_EQ(version1_file_count(row[0]), row[1]) << row[0];
 }
@@ -181,10 +188,11 @@ TEST_F(ConvertTest, SplitsIntoTheSeries) {
                 EXPECT_EQ(comment_of(0), "Carry-over.        ");
             }
             int last = active ? f.count : f.count - 1;
-            EXPECT_EQ(reg.slots[last].amount.dollars,
-                      static_cast<uint32_t>(f.last_entry)) << "last slot " << last;
+            EXPECT_EQ(reg.slots[last].amount.dollars, static_cast<uint32_t>(f.last_entry))
+                << "last slot " << last;
             for (int s = 1; s <= last; ++s) {
-                unsigned long k = static_cast<unsigned long>(f.first_entry) + static_cast<unsigned long>(s - 1);
+                unsigned long k =
+                    static_cast<unsigned long>(f.first_entry) + static_cast<unsigned long>(s - 1);
                 const Entry& e = reg.slots[s];
                 ASSERT_EQ(e.amount.dollars, k) << "slot " << s;
                 EXPECT_EQ(e.amount.cents, k % 100);
@@ -211,7 +219,8 @@ TEST_F(ConvertTest, MatchesTheExpectedSeriesByteForByte) {
     EXPECT_EQ(read_file("checking.001"), fixture("v1_series_expected.001"));
     EXPECT_EQ(read_file("checking.act"), fixture("v1_series_expected.act"));
     EXPECT_EQ(read_file("act_prev.old"), v1);
-    EXPECT_EQ(files_here(), (std::set<std::string>{"checking.001", "checking.act", "act_prev.old"}));
+    EXPECT_EQ(files_here(),
+              (std::set<std::string>{"checking.001", "checking.act", "act_prev.old"}));
 }
 
 TEST_F(ConvertTest, AnEarlierBackupIsReplacedAndNoSpareRemains) {
@@ -239,8 +248,8 @@ TEST_F(ConvertTest, CarryOverKeepsANumberFromAnEarlierFile) {
 TEST_F(ConvertTest, AFileThatEndsEarlyStillGivesEveryFile) {
     // n = 1000 claims three files; the text stops after entry 599.
     convert(1000, v1_entries(1000, 600));
-    EXPECT_EQ(files_here(),
-              (std::set<std::string>{"checking.001", "checking.002", "checking.act", "act_prev.old"}));
+    EXPECT_EQ(files_here(), (std::set<std::string>{"checking.001", "checking.002", "checking.act",
+                                                   "act_prev.old"}));
     parse_series_file("checking.002", false);
     EXPECT_EQ(reg.entry_count, 101);  // carry-over and entries 500..599
     EXPECT_EQ(reg.slots[100].amount.dollars, 599u);
@@ -271,12 +280,14 @@ TEST_F(ConvertTest, ALineCutShortTakesNothingFromAnEarlierFile) {
 TEST_F(ConvertTest, MalformedLinesStayInsideTheSlots) {
     // Garbage, a comment without its closing quote, and a comment longer
     // than 20 characters: nothing is written beyond a slot's comment.
-    std::string entries = v1_line(0) + "garbage without any structure\r\n" +
-                          "\" \"5  \"-\"1.1  \"+\"2.2  \"+\"3.3  \"this comment runs on far beyond twenty\" \r\n" +
-                          "\"";
+    std::string entries =
+        v1_line(0) + "garbage without any structure\r\n" +
+        "\" \"5  \"-\"1.1  \"+\"2.2  \"+\"3.3  \"this comment runs on far beyond twenty\" \r\n" +
+        "\"";
     convert(3, entries);
     EXPECT_EQ(is_active_file, 1);
-    for (int s = 0; s <= reg.entry_count; ++s) EXPECT_LE(std::strlen(reg.slots[s].comment), 19u) << s;
+    for (int s = 0; s <= reg.entry_count; ++s)
+        EXPECT_LE(std::strlen(reg.slots[s].comment), 19u) << s;
     parse_series_file("checking.act", true);
     EXPECT_LE(reg.entry_count, 3);
     EXPECT_EQ(read_file("act_prev.old"), original);
@@ -302,7 +313,8 @@ TEST_F(ConvertTest, AFileThatCannotBeWrittenLeavesTheOriginal) {
     std::string whole = v1_file(999, entries);
     write_file("checking.act", whole);
     reg.entry_count = 999;
-    EXPECT_EXIT(convert_version1_file(entries, "checking.act"), ::testing::ExitedWithCode(16), "checking.002");
+    EXPECT_EXIT(convert_version1_file(entries, "checking.act"), ::testing::ExitedWithCode(16),
+                "checking.002");
     EXPECT_EQ(read_file("checking.act"), whole);
     EXPECT_TRUE(path_exists("checking.001"));
 }
@@ -318,7 +330,8 @@ TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
         {{'n'}, 'N'},
         {{'N'}, 'N'},
         {{CODE_ESCAPE}, 'N'},
-        {{'x', CODE_ENTER, ' ', 0, SCAN_UP, 0, 0x4E, 'y'}, 'Y'},  // an extended key's scan code is not a letter
+        {{'x', CODE_ENTER, ' ', 0, SCAN_UP, 0, 0x4E, 'y'},
+         'Y'},  // an extended key's scan code is not a letter
     };
     for (const Case& c : cases) {
         headless_reset();
@@ -340,7 +353,8 @@ TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
         "+============================================================================+",
     };
     std::string screen = headless_screen_ascii();
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(screen.substr((5 + i) * 81, 80), std::string(expected[i]) + "  ") << i;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(screen.substr((5 + i) * 81, 80), std::string(expected[i]) + "  ") << i;
     EXPECT_EQ(headless_row(6).substr(0, 2), "\xC9\xCD");
     EXPECT_EQ(headless_row(6).substr(77, 1), "\xBB");
     EXPECT_EQ(headless_row(8).substr(0, 1), "\xCC");
