@@ -36,11 +36,13 @@ std::string directory_of(const char* path) {
     return std::string(path, static_cast<size_t>(slash - path));
 }
 
+// One fixed name per file, so that a temporary file left by a run that was
+// killed mid-save is cleared by the next save of that file.
 std::string temp_name_for(const char* path) {
     const char* slash = std::strrchr(path, '/');
     std::string dir = slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : "";
     const char* base = slash ? slash + 1 : path;
-    return dir + "." + base + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    return dir + "." + base + ".tmp";
 }
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -63,7 +65,7 @@ TempResult write_temp_copy(const char* path, const char* data, size_t size, std:
     tmp = temp_name_for(path);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) {
-        // left over from an earlier run that had this process id
+        // left over from a run that did not finish its save
         unlink(tmp.c_str());
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }

@@ -239,6 +239,15 @@ TEST_F(SaveTest, SeriesUpdateFromActiveFileIsOneSave) {
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
+TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
+    write_file("checking.act", fixture("file_worked_example.act"));
+    write_file(".checking.act.tmp", "half a fi");
+    open_file("checking.act");
+    save_account_file("checking.act", "checking.old", "checking.bad");
+    EXPECT_EQ(listing(), (std::set<std::string>{"checking.act", "checking.old"}));
+    EXPECT_EQ(read_file("checking.act"), format_account_text());
+}
+
 TEST_F(SaveTest, WriteFileDurably) {
     write_file("target", "old bytes");
     EXPECT_TRUE(write_file_durably("target", "new", 3));
