@@ -169,12 +169,14 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
         Money carried_total = reg.slots[k].total;
         Money carried_balance = reg.slots[k].balance;
 
+        char saved[sizeof current];
+        std::memcpy(saved, current, sizeof saved);
         std::snprintf(current, sizeof current, "%s", reg.next_file);
         is_active_file = std::strcmp(current, ACTIVE_NAME) == 0 ? 1 : 0;
         // A loop in the links would rewrite the same files for ever.
         bool repeated = !visited.insert(current).second || ++steps > MAX_WALK_STEPS;
         if (repeated || !file_exists(current)) {
-            sync_directory_of(current);
+            sync_directory_of(saved);
             fatal_exit(EXIT_NEXT_FILE_MISSING, MSG_UPDATE, current);
         }
         load_account_file(current);
