@@ -14,6 +14,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
+#include "register/register.h"
 
 namespace {
 
@@ -174,4 +175,45 @@ std::vector<int> keys_from(const std::string& script) {
         keys.push_back(static_cast<unsigned char>(script[i]));
     }
     return keys;
+}
+
+std::string account_file_text(const std::vector<RowSpec>& rows, bool active,
+                              const std::string& prev_file, const std::string& next_file,
+                              const std::string& date, const std::string& time) {
+    char line[160];
+    std::string out;
+    std::snprintf(line, sizeof line, "%4s  %12s  %12s \r\n", "2.00", prev_file.c_str(),
+                  next_file.c_str());
+    out += line;
+    size_t count = active ? rows.size() - 1 : rows.size();
+    std::snprintf(line, sizeof line, "%4zu   %8s   %8s\r\n", count, date.c_str(), time.c_str());
+    out += line;
+
+    bool first_file = prev_file == "checking.act";
+    Money total{}, balance{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RowSpec& r = rows[i];
+        Money amount = make_money(r.sign, static_cast<uint32_t>(r.dollars),
+                                  static_cast<uint16_t>(r.cents));
+        if (i == 0) {
+            total = amount;
+            balance = first_file ? (r.mark != ' ' ? amount : make_money('+', 0, 0)) : amount;
+            if (!first_file) amount = make_money('+', 0, 0);
+        } else {
+            total = add_money(total, amount);
+            if (r.mark != ' ') balance = add_money(balance, amount);
+        }
+        auto money = [](const Money& m) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "\"%c\"%lu.%hu  ", m.sign,
+                          static_cast<unsigned long>(m.dollars), static_cast<unsigned short>(m.cents));
+            return std::string(buf);
+        };
+        std::snprintf(line, sizeof line, "\"%c\"%u  ", r.mark, r.number);
+        out += line;
+        out += money(amount) + money(total) + money(balance);
+        std::snprintf(line, sizeof line, "\"%-19.19s\" \r\n", r.comment.c_str());
+        out += line;
+    }
+    return out;
 }

@@ -41,3 +41,23 @@ std::vector<int> keys_from(const std::string& script);
 
 // The same ASCII stand-ins for box bytes as the headless screen dump.
 std::string ascii_of(const std::string& cp437);
+
+// One row of an account file for tests; totals and balances are derived.
+struct RowSpec {
+    char mark;
+    unsigned number;
+    char sign;
+    unsigned long dollars;
+    unsigned cents;
+    std::string comment = "";
+};
+
+// The bytes of an account file holding rows (slot 0 first). In the active
+// file the last row is the new-entry row. In a later file of the series
+// (prev_file not "checking.act") row 0's amount is taken as the carried
+// total and balance and written as +0.00.
+std::string account_file_text(const std::vector<RowSpec>& rows, bool active,
+                              const std::string& prev_file = "checking.act",
+                              const std::string& next_file = "checking.act",
+                              const std::string& date = "06/15/90",
+                              const std::string& time = "14:30:00");
