@@ -1,5 +1,7 @@
 #include "files/convert_v1.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,8 @@ const BoxText BOX_TEXT[] = {
 };
 const BoxText BOX_QUESTION = {12, "Press Y for yes to convert, N for no to not convert...", 10};
 
+const char* const MSG_BACKUP_BLOCKED =
+    "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
 
 void write_rule_line(char left, char right) {
@@ -59,6 +63,16 @@ void read_version1_line(TextScanner& in, Entry& slot, char amount_sign) {
     scan_entry_line(in, slot, 20);
     // The comment keeps its first 19 characters, as the file will.
     slot.comment[19] = '\0';
+}
+
+// The version-1 file ends up only under the backup name; a directory there
+// would leave the rotation nowhere to put it.
+const char* blocked_backup_name() {
+    for (const char* name : {"act_prev.old", "act_prev.bad"}) {
+        struct stat st;
+        if (lstat(name, &st) == 0 && S_ISDIR(st.st_mode)) return name;
+    }
+    return nullptr;
 }
 
 bool text_ended(const TextScanner& in) {
@@ -111,6 +125,8 @@ unsigned long version1_file_count(unsigned long n) {
 void convert_version1_entries(const std::string& entries_text, const char* name, unsigned long n) {
     if (version1_file_count(n) > CONVERT_MAX_FILES)
         fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_TOO_LARGE, name);
+    if (const char* blocked = blocked_backup_name())
+        fatal_exit(EXIT_SAVE_CREATE, MSG_BACKUP_BLOCKED, blocked);
 
     std::snprintf(reg.version, sizeof reg.version, "%s", "2.00");
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", name);

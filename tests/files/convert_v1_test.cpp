@@ -303,12 +303,8 @@ TEST_F(ConvertTest, TooManyFilesIsRefusedAndNothingWritten) {
 }
 
 TEST_F(ConvertTest, AFileThatCannotBeWrittenLeavesTheOriginal) {
-    // Directories with something in them stand where the second file of the
-    // series and both backups would go, so nothing can move them aside.
-    for (const char* name : {"checking.002", "act_prev.old", "act_prev.bad"}) {
-        ASSERT_EQ(mkdir(name, 0755), 0);
-        write_file(std::string(name) + "/keep", "x");
-    }
+    // A directory stands where the second file of the series must go.
+    ASSERT_EQ(mkdir("checking.002", 0755), 0);
     std::string entries = v1_entries(999);
     std::string whole = v1_file(999, entries);
     write_file("checking.act", whole);
@@ -317,6 +313,24 @@ TEST_F(ConvertTest, AFileThatCannotBeWrittenLeavesTheOriginal) {
                 "checking.002");
     EXPECT_EQ(read_file("checking.act"), whole);
     EXPECT_TRUE(path_exists("checking.001"));
+}
+
+TEST_F(ConvertTest, ADirectoryUnderTheBackupNameIsRefusedBeforeAnythingIsWritten) {
+    // With both backup names taken by directories the rotation could not
+    // move the version-1 file aside before the new "checking.act" replaced it.
+    for (const char* name : {"act_prev.old", "act_prev.bad"}) {
+        ASSERT_EQ(mkdir(name, 0755), 0);
+        write_file(std::string(name) + "/keep", "x");
+    }
+    std::string entries = v1_entries(999);
+    std::string whole = v1_file(999, entries);
+    write_file("checking.act", whole);
+    reg.entry_count = 999;
+    EXPECT_EXIT(convert_version1_file(entries, "checking.act"), ::testing::ExitedWithCode(16),
+                "act_prev.old");
+    EXPECT_EQ(read_file("checking.act"), whole);
+    EXPECT_EQ(files_here(),
+              (std::set<std::string>{"checking.act", "act_prev.old", "act_prev.bad"}));
 }
 
 TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
