@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "console/clock.h"
@@ -309,6 +310,41 @@ TEST_F(AccountFileTest, BadFieldsAreReadLeniently) {
         EXPECT_TRUE(money_equal(e.amount, c.amount)) << c.line << " -> " << show(e.amount);
         EXPECT_STREQ(e.comment, c.comment) << c.line;
     }
+}
+
+// Damaged files of every kind: the reader answers with one of its codes and
+// stays inside the slots (the sanitizer build checks the memory).
+TEST_F(AccountFileTest, MutatedFilesNeverBreakTheReader) {
+    const std::string seeds[] = {fixture("file_worked_example.act"), fixture("file_closed_quotes.act")};
+    std::mt19937 rng(20261222);
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seeds[round % 2];
+        int edits = 1 + static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            size_t at = rng() % text.size();
+            switch (rng() % 5) {
+                case 0: text[at] = static_cast<char>(rng() % 256); break;
+                case 1: text.insert(at, 1 + rng() % 40, static_cast<char>(rng() % 256)); break;
+                case 2: text.erase(at, 1 + rng() % 30); break;
+                case 3: text.resize(at); break;
+                default: text.insert(at, std::to_string(rng() % 70000)); break;
+            }
+        }
+        clear_register();
+        reset_register_for_load();
+        is_active_file = static_cast<uint8_t>(round % 3 != 0);
+        int status = parse_account_text(text, nullptr);
+        ASSERT_TRUE(status == 0 || status == EXIT_HEADER_LINE_1 || status == EXIT_HEADER_LINE_2 ||
+                    status == EXIT_TOO_MANY_SLOTS || status == EXIT_VERSION1_DECLINED)
+            << status;
+        if (status == 0) {
+            ++loaded;
+            EXPECT_LE(last_row(), ENTRY_SLOTS - 1);
+            EXPECT_FALSE(format_account_text().empty());
+        }
+    }
+    EXPECT_GT(loaded, 1000);  // most damage is of the lenient kind
 }
 
 TEST_F(AccountFileTest, OverlongHeaderWordsAreSplit) {
