@@ -1,0 +1,256 @@
+// A private CUPS server for tests: cupsd with its configuration, socket,
+// spool and logs in a temporary directory, and one raw queue whose
+// socket:// device is a listener of the test on the loopback. Header-only,
+// so that the printer test and the real-terminal test share it.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef CUPSD_PROGRAM
+#define CUPSD_PROGRAM "/usr/sbin/cupsd"
+#endif
+#ifndef LPADMIN_PROGRAM
+#define LPADMIN_PROGRAM "/usr/sbin/lpadmin"
+#endif
+
+constexpr const char* PRIVATE_QUEUE = "talveno_test";
+constexpr const char* SOCKET_BACKEND = "/usr/lib/cups/backend/socket";
+
+struct PrivateCups {
+    std::string dir;
+    std::string socket_path;
+    pid_t pid = -1;
+    int port = 0;  // the listener's
+    // The listener: every connection read to its end is one job.
+    int listen_fd = -1;
+    int wake[2] = {-1, -1};
+    std::thread worker;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<std::string> jobs;
+};
+
+inline std::string private_cups_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline std::string private_cups_log(PrivateCups& c) {
+    return private_cups_file(c.dir + "/log/error_log") + private_cups_file(c.dir + "/log/cupsd.out");
+}
+
+inline void private_cups_write(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
+inline void private_cups_serve(PrivateCups* c) {
+    for (;;) {
+        pollfd fds[2] = {{c->listen_fd, POLLIN, 0}, {c->wake[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) return;
+        int client = accept(c->listen_fd, nullptr, nullptr);
+        if (client < 0) continue;
+        std::string bytes;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(client, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<size_t>(n));
+        close(client);
+        std::lock_guard<std::mutex> hold(c->lock);
+        c->jobs.push_back(bytes);
+        c->arrived.notify_all();
+    }
+}
+
+inline bool private_cups_listen(PrivateCups& c) {
+    c.listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (c.listen_fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(c.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(c.listen_fd, 4) != 0 ||
+        getsockname(c.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        pipe(c.wake) != 0) {
+        close(c.listen_fd);
+        c.listen_fd = -1;
+        return false;
+    }
+    c.port = ntohs(addr.sin_port);
+    c.worker = std::thread(private_cups_serve, &c);
+    return true;
+}
+
+// Waits up to timeout_ms for the next job the queue sent.
+inline bool private_cups_next_job(PrivateCups& c, std::string& bytes, int timeout_ms) {
+    std::unique_lock<std::mutex> hold(c.lock);
+    if (!c.arrived.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                            [&] { return !c.jobs.empty(); }))
+        return false;
+    bytes = c.jobs.front();
+    c.jobs.pop_front();
+    return true;
+}
+
+inline bool private_cups_answers(PrivateCups& c) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, c.socket_path.c_str(), sizeof addr.sun_path - 1);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+// Starts cupsd on the configuration in c.dir and waits until it answers.
+inline bool private_cups_start_server(PrivateCups& c) {
+    std::string conf = c.dir + "/cupsd.conf";
+    std::string files = c.dir + "/cups-files.conf";
+    std::string out = c.dir + "/log/cupsd.out";
+    c.pid = fork();
+    if (c.pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        execl(CUPSD_PROGRAM, "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 200; ++i) {
+        if (private_cups_answers(c)) return true;
+        int status;
+        if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
+            c.pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+inline void private_cups_stop_server(PrivateCups& c) {
+    if (c.pid <= 0) return;
+    kill(c.pid, SIGTERM);
+    int status;
+    waitpid(c.pid, &status, 0);
+    c.pid = -1;
+}
+
+// Runs a program (full path first) with standard output discarded.
+inline int private_cups_run(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) dup2(null_fd, 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes the directory, the configuration, the listener, the server and the
+// default queue; points libcups (and children) at the server through
+// CUPS_SERVER. On false, why says what failed.
+inline bool private_cups_start(PrivateCups& c, std::string& why) {
+    if (!std::filesystem::exists(SOCKET_BACKEND)) {
+        why = "CUPS' socket backend is missing (Debian package cups)";
+        return false;
+    }
+    char tmpl[] = "/tmp/talveno-cups-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        why = "no temporary directory";
+        return false;
+    }
+    c.dir = tmpl;
+    c.socket_path = c.dir + "/cups.sock";
+    setenv("CUPS_SERVER", c.socket_path.c_str(), 1);
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+    for (const char* sub : {"spool", "spool/tmp", "log", "cache", "state", "ppd"})
+        std::filesystem::create_directories(c.dir + "/" + sub);
+    const std::string& d = c.dir;
+    private_cups_write(d + "/cupsd.conf",
+                       "Listen " + c.socket_path + "\n"
+                       "LogLevel warn\n"
+                       "WebInterface No\n"
+                       "Browsing No\n"
+                       "DefaultAuthType None\n"
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                       "</Policy>\n");
+    private_cups_write(d + "/cups-files.conf",
+                       "ServerRoot " + d + "\nStateDir " + d + "/state\nCacheDir " + d +
+                           "/cache\nRequestRoot " + d + "/spool\nTempDir " + d +
+                           "/spool/tmp\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                           "AccessLog " + d + "/log/access_log\nErrorLog " + d +
+                           "/log/error_log\nPageLog " + d + "/log/page_log\n"
+                           "Printcap /dev/null\n");
+    // The backends run as an unprivileged user and must reach the spool.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(d))
+        chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    chmod(d.c_str(), 0755);
+    if (!private_cups_listen(c)) {
+        why = "no listening socket";
+        return false;
+    }
+    if (!private_cups_start_server(c)) {
+        why = "cupsd did not start:\n" + private_cups_log(c);
+        return false;
+    }
+    std::string uri = "socket://127.0.0.1:" + std::to_string(c.port);
+    if (private_cups_run({LPADMIN_PROGRAM, "-p", PRIVATE_QUEUE, "-v", uri, "-E"}) != 0 ||
+        private_cups_run({LPADMIN_PROGRAM, "-d", PRIVATE_QUEUE}) != 0) {
+        why = "lpadmin failed:\n" + private_cups_log(c);
+        return false;
+    }
+    return true;
+}
+
+// Stops the server and the listener and removes the directory.
+inline void private_cups_finish(PrivateCups& c) {
+    private_cups_stop_server(c);
+    if (c.listen_fd >= 0) {
+        if (write(c.wake[1], "x", 1) == 1 && c.worker.joinable()) c.worker.join();
+        close(c.listen_fd);
+        close(c.wake[0]);
+        close(c.wake[1]);
+        c.listen_fd = -1;
+    }
+    if (c.worker.joinable()) c.worker.detach();
+    std::error_code ec;
+    if (!c.dir.empty()) std::filesystem::remove_all(c.dir, ec);
+}
