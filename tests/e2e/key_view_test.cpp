@@ -192,7 +192,8 @@ TEST_F(KeyView, TerminationAndHangupRestoreTheTerminal) {
         TmuxSession t;
         ASSERT_TRUE(tmux_start(t, KEY_VIEW_BINARY, dir.path()));
         ASSERT_TRUE(tmux_wait_for(t, "key view"));
-        int pid = std::stoi(tmux_command(t, {"display-message", "-p", "-t", ":0.0", "#{pane_pid}"}));
+        int pid = tmux_program_pid(t);
+        ASSERT_GT(pid, 0);
         kill(pid, sig);
         int status = -1;
         ASSERT_TRUE(tmux_wait_exit(t, status)) << sig;

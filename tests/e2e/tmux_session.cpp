@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -68,6 +70,10 @@ bool poll_until(int timeout_ms, const auto& done) {
 
 TmuxSession::~TmuxSession() {
     if (started) run({"tmux", "-L", socket, "kill-server"}, nullptr);
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 }
 
 std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, int* status) {
@@ -79,19 +85,39 @@ std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, i
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
                 const std::string& faketime, const std::string& locale) {
     s.socket = "talveno-e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
-    std::string command = "exec env TERM=tmux-256color LC_ALL=" + shell_quote(locale) + " ";
+    char tmpl[] = "/tmp/talveno-tmux-XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    s.dir = tmpl;
+    // The shell keeps the program's exit status: tmux itself may miss the
+    // end of a pane's process now and then.
+    std::string status_file = shell_quote(s.dir + "/status");
+    std::string command = "env TERM=tmux-256color LC_ALL=" + shell_quote(locale) + " ";
     if (!faketime.empty()) command += "faketime -f " + shell_quote(faketime) + " ";
-    command += shell_quote(program);
+    command += shell_quote(program) + "; echo $? >" + status_file + ".new && mv " + status_file +
+               ".new " + status_file;
     int status = 0;
     run({"tmux", "-L", s.socket, "-f", "/dev/null", "start-server", ";",
          "set-option", "-g", "status", "off", ";",
          "set-option", "-g", "remain-on-exit", "on", ";",
          "set-option", "-g", "remain-on-exit-format", "", ";",
          "set-option", "-g", "default-terminal", "tmux-256color", ";",
+         "set-option", "-g", "default-shell", "/bin/sh", ";",
          "new-session", "-d", "-x", "80", "-y", "25", "-c", workdir, command},
         &status);
     s.started = status == 0;
     return s.started;
+}
+
+int tmux_program_pid(TmuxSession& s) {
+    int pid = std::atoi(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_pid}"}).c_str());
+    // Down from the pane's shell to the program (through faketime, if any).
+    for (int depth = 0; depth < 4 && pid > 0; ++depth) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        int child = 0;
+        if (!(in >> child)) break;
+        pid = child;
+    }
+    return pid;
 }
 
 void tmux_send_keys(TmuxSession& s, const std::vector<std::string>& keys) {
@@ -132,15 +158,7 @@ bool tmux_wait_gone(TmuxSession& s, const std::string& text, int timeout_ms) {
 
 bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms) {
     return poll_until(timeout_ms, [&] {
-        std::string out = tmux_command(
-            s, {"display-message", "-p", "-t", ":0.0",
-                "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:"});
-        if (out.rfind("1:", 0) != 0) return false;
-        size_t second = out.find(':', 2);
-        std::string code = out.substr(2, second - 2);
-        std::string sig = out.substr(second + 1, out.find(':', second + 1) - second - 1);
-        // A program killed by a signal has no exit status.
-        status = !code.empty() ? std::atoi(code.c_str()) : 128 + std::atoi(sig.c_str());
-        return true;
+        std::ifstream in(s.dir + "/status");
+        return static_cast<bool>(in >> status);
     });
 }

@@ -22,6 +22,7 @@
 
 struct TmuxSession {
     std::string socket;  // private server name (tmux -L)
+    std::string dir;     // private files of the session (the exit status)
     bool started = false;
     TmuxSession() = default;
     TmuxSession(const TmuxSession&) = delete;
@@ -46,7 +47,9 @@ bool tmux_wait_for(TmuxSession& s, const std::string& text, int timeout_ms = 500
 // Polls until the pane no longer contains text.
 bool tmux_wait_gone(TmuxSession& s, const std::string& text, int timeout_ms = 5000);
 // Waits for the program to end; status is its exit status (128+n for a
-// signal). False after timeout_ms.
+// signal), as the shell around it saw it. False after timeout_ms.
 bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms = 5000);
+// The process id of the program (not of the shell around it).
+int tmux_program_pid(TmuxSession& s);
 // A tmux command on this server, e.g. {"resize-window", "-x", "60"}; its output.
 std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, int* status = nullptr);
