@@ -1,5 +1,5 @@
 // The Escape menu in a real terminal: save, quit, moving between the files
-// of a series, and printing with no print server to reach.
+// of a series, and printing, to a private CUPS server and to none.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "cups/private_cups.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
 
@@ -127,5 +128,54 @@ TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
     std::string screen = tmux_capture(s);
     EXPECT_NE(screen.find("100.00-"), std::string::npos) << screen;
     unsetenv("CUPS_SERVER");
+    quit_without_saving(s);
+}
+
+namespace {
+
+// The full listing of the active file of the series, on 06/15/90 at 14:30:00.
+const std::string SERIES_JOB =
+    "\n\n\n\n\n\n"
+    "               06/15/90                                  14:30:00\n\n\n"
+    "                            *** ACCOUNT  SUMMARY ***\n\n"
+    "                                   Total             Balance\n"
+    "                    Start:    $    766.67+       $    800.00+\n"
+    "                    Last:     $    666.67+       $    800.00+\n"
+    "                    High:     $    766.67+       $    800.00+\n"
+    "                    Low:      $    666.67+       $    800.00+\n\n"
+    "                      Last Balance at  06/16/90   09:05:07\n"
+    "                             Number of Entries: 2\n\n\n"
+    "\n\n\n    " + std::string(72, '*') + "\n\n"
+    "    Number BAL    checking        total       balance     comments          \n"
+    "    0201 |   |       0.00+ |     766.67+ |     800.00+ | Carry-over.        \n"
+    "    0202 |   |     100.00- |     666.67+ |     800.00+ |                    \n"
+    "    0203 |   |       0.00+ |     666.67+ |     800.00+ |                    \n"
+    "\n\n\n\f";
+
+struct CupsGuard {
+    PrivateCups cups;
+    ~CupsGuard() {
+        private_cups_finish(cups);
+        unsetenv("CUPS_SERVER");
+    }
+};
+
+}  // namespace
+
+TEST(MenuInTerminal, PrintFullListReachesTheQueueByteForByte) {
+    CupsGuard guard;
+    std::string why;
+    ASSERT_TRUE(private_cups_start(guard.cups, why)) << why;
+    TempDir dir;
+    TmuxSession s;
+    start_on_series(s, dir);
+    open_menu(s);
+    tmux_send_keys(s, {"p"});
+    answer(s, "(2) Print full list", "2");
+    answer(s, "Press G for Go when printer is ready or Escape to cancel.", "g");
+    answer(s, "Press F for form feed to printer, or any other key to continue.", "F");
+    std::string job;
+    ASSERT_TRUE(private_cups_next_job(guard.cups, job, 20000)) << private_cups_log(guard.cups);
+    EXPECT_EQ(job, SERIES_JOB);
     quit_without_saving(s);
 }
