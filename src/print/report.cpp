@@ -48,8 +48,10 @@ void print_continuation_heading(const char* date, const char* time, unsigned pag
     printer_write("    %s\n", COLUMN_HEADS);
 }
 
-// Six line ends as the top margin, then the error state. A failed attempt is
-// abandoned; G starts a fresh job, so a printer fixed meanwhile is found.
+// Six line ends as the top margin, pushed out at once so that a connection
+// that has died shows now, then the error state. A failed attempt is
+// abandoned (nothing of it prints) and G starts a fresh job with the error
+// state cleared, so a printer fixed meanwhile is found.
 bool pass_printer_test() {
     for (;;) {
         printer_open_job();

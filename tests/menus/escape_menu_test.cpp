@@ -56,15 +56,21 @@ struct KeysCase {
 
 }  // namespace
 
+// Before any key, during the help page, and back at the menu after it.
 TEST(EscapeMenu, ShowsItsLineWhileWaiting) {
-    show_register({0, 101}, 1);
-    TempDir dir;
-    std::string dump = dir.path() + "/menu_dump.txt";
-    headless_dump_on_exit(dump);
-    EXPECT_EXIT(escape_menu(1), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
-    EXPECT_EQ(read_file(dump).substr(24 * 81, 80),
-              "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel"
-              " ");
+    const std::vector<int> cases[] = {{}, {'?'}, {'?', 'x'}, {'h', 'x', 'H'}};
+    for (const std::vector<int>& keys : cases) {
+        show_register({0, 101}, 1);
+        headless_push_keys(keys);
+        TempDir dir;
+        std::string dump = dir.path() + "/menu_dump.txt";
+        headless_dump_on_exit(dump);
+        EXPECT_EXIT(escape_menu(1), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+        EXPECT_EQ(read_file(dump).substr(24 * 81, 80),
+                  "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel"
+                  " ")
+            << keys.size() << " keys";
+    }
 }
 
 TEST(EscapeMenu, SubMenuLinesStandAtTheirColumns) {
