@@ -164,8 +164,8 @@ int parse_account_text(const std::string& text, size_t* rest_offset) {
 
 namespace {
 
-// Reads the whole file through a descriptor opened for update, so a file
-// that could not later be saved in place is refused at once.
+// Reads the whole file through a descriptor opened for update: a file this
+// user cannot write is refused before it is shown, not when it is saved.
 bool read_whole_file(const char* name, std::string& out) {
     int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
