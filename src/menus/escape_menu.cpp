@@ -54,12 +54,9 @@ constexpr MenuKey PRINT_KEYS[] = {
 };
 
 // Each menu's answering keys, in the form the prompt procedure takes.
-constexpr const char ESCAPE_ANSWERS[] = {'1', 'C', 'c', '2', 'P', 'p', '3', 'F', 'f', '4',
-                                         'Q', 'q', '?', 'H', 'h', '0', CODE_ENTER, CODE_ESCAPE,
-                                         '\0'};
-constexpr const char FILE_ANSWERS[] = {'1', 'P', 'p', '2', 'N', 'n', '3',
-                                       'S', 's', '0', 'C', 'c', CODE_ENTER, '\0'};
-constexpr const char PRINT_ANSWERS[] = {'1', '2', '0', CODE_ENTER, '\0'};
+constexpr const char ESCAPE_ANSWERS[] = "1Cc2Pp3Ff4Qq?Hh0\r\033";
+constexpr const char FILE_ANSWERS[] = "1Pp2Nn3Ss0Cc\r";
+constexpr const char PRINT_ANSWERS[] = "120\r";
 
 const PromptLine ESCAPE_LINE = {
     "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel",
@@ -93,7 +90,9 @@ void write_line(const char* text) {
     write_formatted("%s", text);
 }
 
-void wipe_prompt() { write_line(BLANK_79); }
+void wipe_prompt() {
+    write_line(BLANK_79);
+}
 
 void write_number(int line, uint16_t number, bool highlighted) {
     char text[16];
@@ -173,16 +172,29 @@ int escape_menu(int index) {
     }
     int result = MENU_STAY;
     switch (option) {
-    case OPT_CHANGE_NUMBER: change_number(index, at.row); break;
-    case OPT_PRINT: print_choice(index); break;
-    case OPT_FILE: result = file_choice(); break;
-    case OPT_QUIT: result = quit_choice(); break;
-    default: break;  // Cancel: the prompt procedure has wiped the line
+        case OPT_CHANGE_NUMBER:
+            change_number(index, at.row);
+            break;
+        case OPT_PRINT:
+            print_choice(index);
+            break;
+        case OPT_FILE:
+            result = file_choice();
+            break;
+        case OPT_QUIT:
+            result = quit_choice();
+            break;
+        default:
+            break;  // Cancel: the prompt procedure has wiped the line
     }
     set_text_position(at.row, at.col);
     return result;
 }
 
-int file_menu() { return result_of(FILE_KEYS, ask_prompt(FILE_LINE)); }
+int file_menu() {
+    return result_of(FILE_KEYS, ask_prompt(FILE_LINE));
+}
 
-int print_menu() { return result_of(PRINT_KEYS, ask_prompt(PRINT_LINE)); }
+int print_menu() {
+    return result_of(PRINT_KEYS, ask_prompt(PRINT_LINE));
+}

@@ -9,11 +9,11 @@
 namespace {
 
 bool use_memory = false;
-std::string memory_out;   // memory mode: what the "printer" received
-std::string memory_job;   // memory mode: the open job's bytes
+std::string memory_out;  // memory mode: what the "printer" received
+std::string memory_job;  // memory mode: the open job's bytes
 int memory_failures = 0;
 
-std::string pending;      // written, not yet flushed
+std::string pending;  // written, not yet flushed
 bool error_state = false;
 bool job_open = false;
 int open_attempts = 0;
@@ -24,7 +24,9 @@ int job_id = 0;
 std::string dest_name;
 
 // Nobody is at a terminal prompt to answer a password question.
-const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+const char* no_password(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
 
 http_t* connect_server() {
     return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000,
@@ -127,7 +129,9 @@ void printer_flush() {
     pending.clear();
 }
 
-bool printer_error() { return error_state; }
+bool printer_error() {
+    return error_state;
+}
 
 void printer_use_memory() {
     printer_cancel_job();
@@ -141,7 +145,9 @@ void printer_use_memory() {
     open_observer = nullptr;
 }
 
-std::string printer_memory() { return memory_out; }
+std::string printer_memory() {
+    return memory_out;
+}
 
 void printer_use_cups() {
     printer_cancel_job();
@@ -151,7 +157,9 @@ void printer_use_cups() {
     error_state = false;
 }
 
-void printer_memory_fail_opens(int count) { memory_failures = count; }
+void printer_memory_fail_opens(int count) {
+    memory_failures = count;
+}
 
 void printer_open_job() {
     printer_cancel_job();
@@ -201,4 +209,6 @@ void printer_cancel_job() {
     job_open = false;
 }
 
-void printer_on_open(void (*observer)(int attempt)) { open_observer = observer; }
+void printer_on_open(void (*observer)(int attempt)) {
+    open_observer = observer;
+}

@@ -18,8 +18,12 @@ constexpr int KEY_ESCAPE = 27;
 const char* const COLUMN_HEADS = "Number BAL    checking        total       balance     comments";
 const char* const SHORT_HEADS = "Number BAL    checking        total       balance";
 
-unsigned long dollars(const Money& m) { return m.dollars; }
-unsigned short cents(const Money& m) { return m.cents; }
+unsigned long dollars(const Money& m) {
+    return m.dollars;
+}
+unsigned short cents(const Money& m) {
+    return m.cents;
+}
 
 void print_money_line(const char* label, const Money& total, const Money& balance) {
     printer_write("                    %s$%7lu.%.2hu%c       $%7lu.%.2hu%c\n", label,
@@ -120,7 +124,8 @@ int print_account_summary(int start) {
 
 void print_listing_heading() {
     printer_write("\n\n\n");
-    printer_write("    ************************************************************************\n\n");
+    printer_write(
+        "    ************************************************************************\n\n");
     printer_write("    %s          \n", COLUMN_HEADS);
 }
 

@@ -23,10 +23,12 @@ bool restarted = false;
 void restart_on_second_attempt(int) {
     if (++attempts == 2) restarted = private_cups_start_server(cups);
 }
-void count_attempts(int) { ++attempts; }
+void count_attempts(int) {
+    ++attempts;
+}
 
 class CupsPrint : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::string why;
         ASSERT_TRUE(private_cups_start(cups, why)) << why;

@@ -60,7 +60,8 @@ inline std::string private_cups_file(const std::string& path) {
 }
 
 inline std::string private_cups_log(PrivateCups& c) {
-    return private_cups_file(c.dir + "/log/error_log") + private_cups_file(c.dir + "/log/cupsd.out");
+    return private_cups_file(c.dir + "/log/error_log") +
+           private_cups_file(c.dir + "/log/cupsd.out");
 }
 
 inline void private_cups_write(const std::string& path, const std::string& text) {
@@ -204,20 +205,22 @@ inline bool private_cups_start(PrivateCups& c, std::string& why) {
         std::filesystem::create_directories(c.dir + "/" + sub);
     const std::string& d = c.dir;
     private_cups_write(d + "/cupsd.conf",
-                       "Listen " + c.socket_path + "\n"
-                       "LogLevel warn\n"
-                       "WebInterface No\n"
-                       "Browsing No\n"
-                       "DefaultAuthType None\n"
-                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                       "</Policy>\n");
+                       "Listen " + c.socket_path +
+                           "\n"
+                           "LogLevel warn\n"
+                           "WebInterface No\n"
+                           "Browsing No\n"
+                           "DefaultAuthType None\n"
+                           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                           "</Policy>\n");
     private_cups_write(d + "/cups-files.conf",
                        "ServerRoot " + d + "\nStateDir " + d + "/state\nCacheDir " + d +
                            "/cache\nRequestRoot " + d + "/spool\nTempDir " + d +
                            "/spool/tmp\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-                           "AccessLog " + d + "/log/access_log\nErrorLog " + d +
-                           "/log/error_log\nPageLog " + d + "/log/page_log\n"
+                           "AccessLog " +
+                           d + "/log/access_log\nErrorLog " + d + "/log/error_log\nPageLog " + d +
+                           "/log/page_log\n"
                            "Printcap /dev/null\n");
     // The backends run as an unprivileged user and must reach the spool.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(d))

@@ -1,11 +1,10 @@
 // The Escape menu in a real terminal: save, quit, moving between the files
 // of a series, and printing, to a private CUPS server and to none.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "cups/private_cups.h"
 #include "support/test_support.h"
@@ -145,7 +144,9 @@ const std::string SERIES_JOB =
     "                    Low:      $    666.67+       $    800.00+\n\n"
     "                      Last Balance at  06/16/90   09:05:07\n"
     "                             Number of Entries: 2\n\n\n"
-    "\n\n\n    " + std::string(72, '*') + "\n\n"
+    "\n\n\n    " +
+    std::string(72, '*') +
+    "\n\n"
     "    Number BAL    checking        total       balance     comments          \n"
     "    0201 |   |       0.00+ |     766.67+ |     800.00+ | Carry-over.        \n"
     "    0202 |   |     100.00- |     666.67+ |     800.00+ |                    \n"

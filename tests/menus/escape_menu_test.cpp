@@ -1,3 +1,5 @@
+#include "menus/escape_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "editing/edit_result.h"
-#include "menus/escape_menu.h"
 #include "print/printer.h"
 #include "print/small_register.h"
 #include "register/register.h"
@@ -35,7 +36,9 @@ void show_register(const std::vector<uint16_t>& numbers, int highlighted) {
     set_text_position(6 + highlighted, 32);  // where the amount editor stands
 }
 
-std::string cells(int row, int col, int width) { return headless_row(row).substr(col - 1, width); }
+std::string cells(int row, int col, int width) {
+    return headless_row(row).substr(col - 1, width);
+}
 
 void expect_highlighted(int row, int col, int width) {
     for (int c = col; c < col + width; ++c) EXPECT_EQ(cell_attr(row, c), 0x70) << row << "," << c;
@@ -224,9 +227,11 @@ TEST(EscapeMenu, PrintFromHiliteOnTheNewEntryRowStartsAboveIt) {
         const char* entries;
         const char* first_row;
     } cases[] = {
-        {{'2', '1', 'g', 'x'}, "Number of Entries: 1\n",
+        {{'2', '1', 'g', 'x'},
+         "Number of Entries: 1\n",
          "    0102 | X |    2000.00- |     525.05- |    1525.05- | Car"},
-        {{'p', '2', 'G', 'x'}, "Number of Entries: 4\n",
+        {{'p', '2', 'G', 'x'},
+         "Number of Entries: 4\n",
          "         |   |     500.00+ |     500.00+ |     500.00+ | Opening"},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,10 @@
+#include "print/printer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "print/printer.h"
 #include "support/test_support.h"
 
 TEST(PrinterMemory, OnlyAClosedJobReachesThePrinter) {

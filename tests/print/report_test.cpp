@@ -1,3 +1,5 @@
+#include "print/report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "print/printer.h"
-#include "print/report.h"
 #include "print/small_register.h"
 #include "register/register.h"
 #include "support/test_support.h"
@@ -15,7 +16,9 @@
 namespace {
 
 int open_attempts = 0;
-void count_open(int attempt) { open_attempts = attempt; }
+void count_open(int attempt) {
+    open_attempts = attempt;
+}
 
 void start_print_test(const std::vector<int>& keys) {
     load_small_register();
@@ -110,10 +113,11 @@ TEST(PrintReport, FromTheNewEntryRowsPredecessorListsTwoRows) {
     start_print_test({'g', 'x'});
     print_report(3);
     std::string job = printer_memory();
-    std::string tail = "comments          \n"
-                       "    0102 | X |    2000.00- |     525.05- |    1525.05- | Car                \n"
-                       "    0103 |   |       0.00+ |     525.05- |    1525.05- |                    \n"
-                       "\n\n\n";
+    std::string tail =
+        "comments          \n"
+        "    0102 | X |    2000.00- |     525.05- |    1525.05- | Car                \n"
+        "    0103 |   |       0.00+ |     525.05- |    1525.05- |                    \n"
+        "\n\n\n";
     ASSERT_GE(job.size(), tail.size());
     EXPECT_EQ(job.substr(job.size() - tail.size()), tail);
 }
@@ -123,8 +127,9 @@ TEST(PrintReport, FromTheNewEntryRowsPredecessorListsTwoRows) {
 TEST(CompareMoney, OrdersAsSignedAmounts) {
     clear_register();
     const Money ladder[] = {
-        make_money('-', 3000000000u, 0), make_money('-', 500, 0), make_money('-', 3, 20),
-        make_money('-', 0, 0),           make_money('+', 0, 0),   make_money('+', 0, 5),
+        make_money('-', 3000000000u, 0), make_money('-', 500, 0),
+        make_money('-', 3, 20),          make_money('-', 0, 0),
+        make_money('+', 0, 0),           make_money('+', 0, 5),
         make_money('+', 12, 0),          make_money('+', 2147483647u, 99),
         make_money('+', 3000000000u, 0),
     };
@@ -147,9 +152,8 @@ TEST(FindEntry, TiesGoToTheLaterRowAndColumnsAreScannedApart) {
     reg.entry_count = 6;
     const Money totals[] = {make_money('+', 5, 0), make_money('+', 9, 0), make_money('-', 1, 0),
                             make_money('+', 9, 0), make_money('-', 1, 0), make_money('+', 2, 0)};
-    const Money balances[] = {make_money('+', 5, 0), make_money('+', 5, 0),
-                              make_money('+', 5, 0), make_money('+', 5, 0),
-                              make_money('+', 5, 0), make_money('+', 7, 0)};
+    const Money balances[] = {make_money('+', 5, 0), make_money('+', 5, 0), make_money('+', 5, 0),
+                              make_money('+', 5, 0), make_money('+', 5, 0), make_money('+', 7, 0)};
     for (int i = 0; i < 6; ++i) {
         reg.slots[i].total = totals[i];
         reg.slots[i].balance = balances[i];

@@ -27,8 +27,8 @@ inline void load_small_register() {
     reg.entry_count = 4;
     set_row(0, 0, ' ', make_money('+', 500, 0), make_money('+', 500, 0), make_money('+', 500, 0),
             "Opening balance");
-    set_row(1, 101, 'X', make_money('-', 25, 5), make_money('+', 474, 95),
-            make_money('+', 474, 95), "Rent");
+    set_row(1, 101, 'X', make_money('-', 25, 5), make_money('+', 474, 95), make_money('+', 474, 95),
+            "Rent");
     set_row(2, 0, ' ', make_money('+', 1000, 0), make_money('+', 1474, 95),
             make_money('+', 474, 95), "Paycheck deposit, June");
     set_row(3, 102, 'X', make_money('-', 2000, 0), make_money('-', 525, 5),
