@@ -110,6 +110,9 @@ TEST(MenuInTerminal, MovesToThePreviousFileAndBack) {
 
 TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
     TempDir dir;
+    struct ServerUnset {
+        ~ServerUnset() { unsetenv("CUPS_SERVER"); }
+    } unset_after;
     setenv("CUPS_SERVER", (dir.path() + "/no-server.sock").c_str(), 1);
     TmuxSession s;
     start_on_series(s, dir);
@@ -126,7 +129,6 @@ TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
     answer(s, retry, "Escape");
     std::string screen = tmux_capture(s);
     EXPECT_NE(screen.find("100.00-"), std::string::npos) << screen;
-    unsetenv("CUPS_SERVER");
     quit_without_saving(s);
 }
 
