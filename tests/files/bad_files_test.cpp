@@ -1,0 +1,339 @@
+// Damaged and hostile account files: each ends with its message and status or
+// loads as leniently as the reader is meant to; none crashes or hangs, and
+// the links read from a file never lead a save out of the account.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "files/account_file.h"
+#include "files/save.h"
+#include "register/register.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct ChildEnd {
+    int status;  // exit status, or 1000 + signal
+    std::string err;
+};
+
+// Runs body in a child with standard error captured; a child that is still
+// running after a few seconds is hung and is killed by its alarm.
+ChildEnd run_child(const std::function<void()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, ""};
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        alarm(10);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string err;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), err};
+}
+
+void fresh(bool active) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = active ? 1 : 0;
+}
+
+std::string entry(char mark, unsigned number, const char* amount, const char* total, const char* balance,
+                  const std::string& comment) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total, balance);
+    return line + comment + "\" \r\n";
+}
+
+const std::string LINE1 = "2.00  checking.act  checking.act \r\n";
+const std::string OPENING = entry('O', 0, "\"+\"500.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+const std::string NEW_ROW = entry(' ', 101, "\"-\"0.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+
+std::string comment_of(int slot) { return std::string(reg.slots[slot].comment, 19); }
+
+struct BadFile {
+    const char* what;
+    std::string bytes;
+    int status;           // 0: loads
+    const char* message;  // on standard error, for a refusal
+    std::function<void()> check;  // for a file that loads, run in the child after the load
+    // A header word that starts with a NUL is written as blanks, which the
+    // next load skips: such a file cannot keep its layout through a save.
+    bool header_survives_save = true;
+};
+
+const char* const SPURIOUS = "Spurious file checking.act exists, please delete and start over.";
+
+// Fails the child with a note on standard error when a loaded file is not read as it should be.
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "not as expected: %s\n", what);
+        _exit(90);
+    }
+}
+
+const char NUL_HEADER[] = "2.\0\0  check\0ng.act  x\r\n   0   0\0/15/90   1\r\n";
+
+std::vector<BadFile> bad_files() {
+    std::string control_comment = "tab\there\x1b[2J\a\x7f\x9b" "1m\x01\x02";
+    control_comment.resize(19, '.');
+    std::string high_comment = "caf\xe9 \xc9\xcd\xbb \xff\xfe\x80\x81\x9f\xa0\xb0\xdb\xfd!";
+    std::string nul_comment("ab\0cd\0\0ef", 9);
+    nul_comment.resize(19, ' ');
+    std::string long_tail(200000, 'A');
+
+    return {
+        {"an empty file", "", EXIT_HEADER_LINE_1, SPURIOUS, nullptr},
+        {"only white space", " \r\n\t \r\n\r\n", EXIT_HEADER_LINE_1, SPURIOUS, nullptr},
+        {"line 1 alone", LINE1, EXIT_HEADER_LINE_2, SPURIOUS, nullptr},
+        {"line 1 and blanks", LINE1 + "    \r\n", EXIT_HEADER_LINE_2, SPURIOUS, nullptr},
+        {"header only", LINE1 + "   1   06/15/90   14:30:00\r\n", 0, nullptr,
+         [] { require(reg.entry_count == 1 && reg.slots[0].amount.sign == '+', "defaults kept"); }},
+        {"a count far beyond the slots", LINE1 + "9999   06/15/90   14:30:00\r\n" + OPENING, EXIT_TOO_MANY_SLOTS,
+         SPURIOUS, nullptr},
+        {"a count one beyond the slots", LINE1 + " 502   06/15/90   14:30:00\r\n" + OPENING, EXIT_TOO_MANY_SLOTS,
+         SPURIOUS, nullptr},
+        {"a negative count", LINE1 + "  -1   06/15/90   14:30:00\r\n" + OPENING, EXIT_TOO_MANY_SLOTS, SPURIOUS,
+         nullptr},
+        {"the largest count the slots hold", LINE1 + " 501   06/15/90   14:30:00\r\n" + OPENING, 0, nullptr,
+         [] { require(reg.entry_count == 501 && last_row() == 501, "501 rows"); }},
+        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20), 0, nullptr,
+         [] { require(reg.entry_count == 0, "no count read"); }, false},
+        {"a line cut inside an amount",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + "\" \"101  \"-\"12", 0, nullptr,
+         [] {
+             require(reg.slots[1].number == 101 && reg.slots[1].amount.dollars == 12, "what was there is read");
+             require(reg.slots[1].amount.cents == 0 && reg.slots[1].total.sign == '+', "the rest as before");
+         }},
+        {"a line cut inside a comment", LINE1 + "   0   06/15/90   14:30:00\r\n\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"abc",
+         0, nullptr, [] { require(std::strcmp(reg.slots[0].comment, "abc") == 0, "the comment read so far"); }},
+        {"control characters in a comment",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0",
+                                                                    control_comment),
+         0, nullptr, [control_comment] { require(comment_of(1) == control_comment, "kept byte for byte"); }},
+        {"bytes above 127 in a comment",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0",
+                                                                    high_comment),
+         0, nullptr, [high_comment] { require(comment_of(1) == high_comment, "kept byte for byte"); }},
+        {"NUL bytes in a comment",
+         LINE1 + "   2   06/15/90   14:30:00\r\n" + OPENING + entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0",
+                                                                    nul_comment) + NEW_ROW,
+         0, nullptr,
+         [] { require(reg.slots[2].number == 101 && std::strcmp(reg.slots[1].comment, "ab") == 0, "line kept"); }},
+        {"NUL bytes in the header", std::string(NUL_HEADER, sizeof NUL_HEADER - 1) + OPENING,
+         0, nullptr, [] { require(reg.entry_count == 0, "count read"); }},
+        {"huge numbers", LINE1 + "   0   06/15/90   14:30:00\r\n" +
+                             entry('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
+                                   "\"-\"18446744073709551617.0", std::string(19, 'x')),
+         0, nullptr,
+         [] { require(reg.slots[0].mark == 'Z' && reg.slots[0].total.dollars == 0, "kept to the field width"); }},
+        {"a line end of CR alone", "2.00  checking.act  checking.act \r   0   06/15/90   14:30:00\r" +
+                                       std::string("\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"") + std::string(19, ' ') +
+                                       "\" \r",
+         0, nullptr, [] { require(reg.slots[0].amount.dollars == 5, "read"); }},
+        {"200000 bytes on one line", LINE1 + "   1   06/15/90   14:30:00\r\n" + long_tail, 0, nullptr,
+         [] { require(reg.entry_count == 1, "loads"); }},
+    };
+}
+
+class BadFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console_start_headless();
+        headless_reset();
+        clock_fix("06/16/90", "09:05:07");
+    }
+    void TearDown() override { clock_fix("", ""); }
+    TempDir dir;
+};
+
+TEST_F(BadFiles, EachLoadsLenientlyOrIsRefusedWithItsMessage) {
+    int tried = 0;
+    for (const BadFile& bad : bad_files()) {
+        SCOPED_TRACE(bad.what);
+        write_file("checking.act", bad.bytes);
+        ChildEnd end = run_child([&] {
+            fresh(true);
+            load_account_file("checking.act");
+            require(last_row() <= ENTRY_SLOTS - 1, "inside the slots");
+            for (int i = 0; i <= last_row(); ++i)
+                require(strnlen(reg.slots[i].comment, sizeof reg.slots[i].comment) <= 19, "comment fits");
+            if (bad.check) bad.check();
+        });
+        EXPECT_EQ(end.status, bad.status) << end.err;
+        if (bad.message) {
+            EXPECT_NE(end.err.find(bad.message), std::string::npos) << end.err;
+        }
+        EXPECT_EQ(read_file("checking.act"), bad.bytes) << "loading changed the file";
+        ++tried;
+    }
+    std::printf("[ bad files ] %d tried\n", tried);
+}
+
+// A file that loads leniently keeps its layout through a save: what the
+// next load reads is what this one read.
+TEST_F(BadFiles, WhatLoadsSurvivesASave) {
+    for (const BadFile& bad : bad_files()) {
+        if (bad.status != 0 || !bad.header_survives_save) continue;
+        SCOPED_TRACE(bad.what);
+        write_file("checking.act", bad.bytes);
+        ChildEnd end = run_child([&] {
+            fresh(true);
+            load_account_file("checking.act");
+            save_account_file("checking.act", "checking.old", "checking.bad");
+            const std::string once = format_account_text();
+            fresh(true);
+            load_account_file("checking.act");
+            require(format_account_text() == once, "the saved file reads back the same");
+        });
+        EXPECT_EQ(end.status, 0) << end.err;
+        EXPECT_EQ(read_file("checking.old"), bad.bytes);
+    }
+}
+
+std::string version1(unsigned n, unsigned lines) {
+    char head[96];
+    std::snprintf(head, sizeof head, "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
+    std::string text = head;
+    for (unsigned i = 0; i < lines; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"50.0  \"%-20s\" \r\n", i ? 100 + i : 0,
+                      50 - i, "twenty characters!!!");
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(BadFiles, Version1FilesCutShort) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* answer;
+        int status;
+        int files;           // numbered files written
+        int active_count;    // entry_count of the new checking.act
+    };
+    const Case cases[] = {
+        {"header only", version1(5, 0), "Y", 0, 0, 0},
+        {"two of six lines", version1(5, 2), "Y", 0, 0, 1},
+        {"cut inside a line", version1(5, 3).substr(0, version1(5, 3).size() - 30), "Y", 0, 0, 2},
+        {"count for three files, one line", version1(999, 1), "Y", 0, 2, 0},
+        {"declined", version1(5, 6), "n", EXIT_VERSION1_DECLINED, 0, -1},
+        {"declined by Escape", version1(5, 6), "\x1b", EXIT_VERSION1_DECLINED, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"checking.act", "checking.001", "checking.002", "act_prev.old", "act_prev.bad"})
+            unlink(name);
+        write_file("checking.act", c.bytes);
+        ChildEnd end = run_child([&] {
+            headless_reset();
+            headless_type(c.answer);
+            fresh(true);
+            load_account_file("checking.act");
+            require(std::strcmp(reg.version, "2.00") == 0, "version 2 after the conversion");
+            require(reg.entry_count == c.active_count, "entries placed in the active file");
+        });
+        EXPECT_EQ(end.status, c.status) << end.err;
+        EXPECT_EQ(path_exists("checking.001"), c.files >= 1);
+        EXPECT_EQ(path_exists("checking.002"), c.files >= 2);
+        EXPECT_FALSE(path_exists("checking.003"));
+        if (c.status == 0) {
+            EXPECT_EQ(read_file("act_prev.old"), c.bytes);
+        } else {
+            EXPECT_EQ(read_file("checking.act"), c.bytes);
+        }
+        EXPECT_FALSE(path_exists("act_prev.bad"));
+    }
+}
+
+std::string closed_file(const char* prev, const char* next, unsigned first) {
+    return "2.00  " + std::string(12 - std::strlen(prev), ' ') + prev + "  " + std::string(12 - std::strlen(next), ' ') +
+           next + " \r\n   2   06/15/90   14:30:00\r\n" +
+           entry(' ', first, "\"+\"0.0", "\"+\"100.0", "\"+\"100.0", "Carry-over.        ") +
+           entry(' ', first + 1, "\"-\"1.0", "\"+\"99.0", "\"+\"100.0", std::string(19, ' '));
+}
+
+// The walk through later files meets a broken chain: it stops with its
+// message instead of running on or writing a file that is not part of it.
+TEST_F(BadFiles, BrokenChainsOfNextFiles) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* message;
+        int status;
+    };
+    const std::string active = "2.00  checking.002  checking.act \r\n   0   06/15/90   14:30:00\r\n" +
+                               entry(' ', 102, "\"+\"0.0", "\"+\"99.0", "\"+\"100.0", "Carry-over.        ");
+    const Case cases[] = {
+        {"next file missing", {{"checking.001", closed_file("checking.act", "checking.002", 100)}},
+         "Could not open file checking.002 for updating.  Please check disk.", EXIT_NEXT_FILE_MISSING},
+        {"next file is itself", {{"checking.001", closed_file("checking.act", "checking.001", 100)}},
+         "Could not open file checking.001 for updating.  Please check disk.", EXIT_NEXT_FILE_MISSING},
+        {"two files naming each other",
+         {{"checking.001", closed_file("checking.act", "checking.002", 100)},
+          {"checking.002", closed_file("checking.001", "checking.001", 101)}},
+         "Could not open file checking.001 for updating.  Please check disk.", EXIT_NEXT_FILE_MISSING},
+        {"next file empty",
+         {{"checking.001", closed_file("checking.act", "checking.002", 100)}, {"checking.002", ""}},
+         "Spurious file checking.002 exists, please delete and start over.", EXIT_HEADER_LINE_1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"checking.001", "checking.002", "checking.old", "checking.bad"}) unlink(name);
+        for (const auto& [name, bytes] : c.files) write_file(name, bytes);
+        write_file("checking.act", active);
+        ChildEnd end = run_child([] {
+            fresh(false);
+            load_account_file("checking.001");
+            save_and_update_series("checking.001", "checking.old", "checking.bad");
+        });
+        EXPECT_EQ(end.status, c.status) << end.err;
+        EXPECT_NE(end.err.find(c.message), std::string::npos) << end.err;
+        EXPECT_EQ(read_file("checking.act"), active) << "the active file was reached";
+    }
+}
+
+// Fault: the links are taken from the file as they stand, so a damaged or
+// planted next_file makes the walk load and then overwrite any file it names,
+// outside the account's directory too ("../victim" here; "/etc/passwd" fits
+// the 12 characters as well). Every name of a series is "checking.act" or
+// "checking." and three digits in the current directory.
+TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
+    const std::string victim = crlf("2.00  a  b \n   0   x   y\nkeep me: not an account of this directory\n");
+    write_file("victim", victim);
+    ASSERT_EQ(mkdir("account", 0700), 0);
+    ASSERT_EQ(chdir("account"), 0);
+    write_file("checking.001", fixture("regress_next_file_outside.001"));
+    ChildEnd end = run_child([] {
+        fresh(false);
+        load_account_file("checking.001");
+        save_and_update_series("checking.001", "checking.old", "checking.bad");
+    });
+    EXPECT_NE(end.status, 0) << end.err;
+    EXPECT_EQ(read_file("../victim"), victim) << "a file outside the account was rewritten";
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+}  // namespace
