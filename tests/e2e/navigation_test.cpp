@@ -215,4 +215,84 @@ TEST(NavigationE2E, MovesInsertsDeletesRenumbersAndCommentsThenSaves) {
     EXPECT_EQ(status, 0);
 }
 
+// An active file of 40 checks of 1.00 (0101..0140) and the new-entry row
+// with 0141: entry_count 41, more rows than one page.
+std::string long_file() {
+    std::string text = "2.00  checking.act  checking.act \n   41   06/01/90   10:00:00\n";
+    text += "\" \"0  \"+\"1000.0  \"+\"1000.0  \"+\"0.0  \"                   \" \n";
+    for (int i = 1; i <= 41; ++i) {
+        const char* amount = i <= 40 ? "\"-\"1.0" : "\"+\"0.0";
+        int total = 1000 - (i <= 40 ? i : 40);
+        text += "\" \"" + std::to_string(100 + i) + "  " + amount + "  \"+\"" +
+                std::to_string(total) + ".0  \"+\"0.0  \"                   \" \n";
+    }
+    return crlf(text);
+}
+
+// The check-number cell of a slot of that file.
+std::string number_text(int slot) {
+    return slot == 0 ? "    " : "0" + std::to_string(100 + slot);
+}
+
+TEST(NavigationE2E, PagesAndScrollsThroughALongFile) {
+    TempDir dir;
+    write_file("checking.act", long_file());
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path()));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
+    tmux_send_keys(s, {"Enter"});
+
+    // The new-entry row (slot 41) on the last register line, top slot 24.
+    ASSERT_TRUE(shows(s, 6, 6, number_text(24)));
+    ASSERT_TRUE(cursor_at(s, 23, AMOUNT_COL));
+
+    struct Step {
+        const char* key;
+        int top;      // slot expected on line 6
+        int line;     // line of the highlight
+    };
+    const Step steps[] = {
+        {"PPage", 6, 23},   // a page up keeps the screen row
+        {"PPage", 0, 6},    // within the first page: as Home
+        {"NPage", 18, 6},
+        {"NPage", 36, 6},   // a short last page
+        {"NPage", 36, 11},  // on the last page only the highlight moves
+        {"Home", 0, 6},
+        {"End", 24, 23},
+    };
+    for (const Step& step : steps) {
+        tmux_send_keys(s, {step.key});
+        ASSERT_TRUE(shows(s, 6, 6, number_text(step.top))) << step.key;
+        ASSERT_TRUE(cursor_at(s, step.line, AMOUNT_COL)) << step.key;
+    }
+    ASSERT_TRUE(shows(s, 12, 6, "0130"));
+
+    // Up to the top line, then one more scrolls the rows down by one.
+    for (int line = 22; line >= 6; --line) {
+        tmux_send_keys(s, {"Up"});
+        ASSERT_TRUE(cursor_at(s, line, AMOUNT_COL));
+    }
+    tmux_send_keys(s, {"Up"});
+    ASSERT_TRUE(shows(s, 6, 6, "0123"));
+    ASSERT_TRUE(shows(s, 23, 6, "0140"));
+    ASSERT_TRUE(cursor_at(s, 6, AMOUNT_COL));
+
+    // Down to the bottom line, then one more scrolls them up again.
+    for (int line = 7; line <= 23; ++line) {
+        tmux_send_keys(s, {"Down"});
+        ASSERT_TRUE(cursor_at(s, line, AMOUNT_COL));
+    }
+    tmux_send_keys(s, {"Down"});
+    ASSERT_TRUE(shows(s, 23, 6, "0141"));
+    ASSERT_TRUE(shows(s, 6, 6, "0124"));
+    ASSERT_TRUE(cursor_at(s, 23, AMOUNT_COL));
+    // On the last row Down does nothing more (nothing to wait for: give it
+    // time, then look).
+    tmux_send_keys(s, {"Down"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(at(s, 6, 6, 4), "0124");
+    EXPECT_EQ(at(s, 23, 6, 4), "0141");
+    EXPECT_TRUE(cursor_at(s, 23, AMOUNT_COL));
+}
+
 }  // namespace
