@@ -314,6 +314,25 @@ void save_with_small_file_limit() {
     save_account_file("checking.act", "checking.old", "checking.bad");
 }
 
+// Each name stands for a real file that a followed link would rewrite.
+TEST_F(SaveDeathTest, NextFileOutsideTheSeriesIsNeverWritten) {
+    mkdir("sub", 0755);
+    const char* const names[] = {"victim", "sub/victim", "checking.1", "checking.0a1"};
+    for (const char* next : names) {
+        SCOPED_TRACE(next);
+        put_file("victim", "checking.act", "checking.act", true, make_money('+', 1, 0), make_money('+', 0, 0),
+                 {{0, ' ', {'+', 1, 0}, ""}, {9, ' ', {'+', 0, 0}, ""}});
+        const std::string victim = read_file("victim");
+        write_file(next, victim);
+        put_file("checking.001", "checking.act", next, false, make_money('+', 1, 0), make_money('+', 0, 0),
+                 {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+        open_file("checking.001");
+        EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
+                    ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "");
+        EXPECT_EQ(read_file(next), victim);
+    }
+}
+
 void expect_untouched(const std::set<std::string>& names_before) {
     EXPECT_EQ(listing(), names_before);
     EXPECT_EQ(read_file("checking.act"), fixture("file_worked_example.act"));
