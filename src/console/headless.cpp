@@ -69,13 +69,14 @@ std::string headless_screen_ascii() {
 void headless_dump_on_exit(const std::string& path) { dump_path = path; }
 
 int headless_read_key() {
+    while (!keys.empty() && keys.front() == HEADLESS_KEY_PAUSE) keys.pop_front();
     if (keys.empty()) end_process(KEYS_EXHAUSTED_STATUS);
     int key = keys.front();
     keys.pop_front();
     return key;
 }
 
-bool headless_key_waiting() { return !keys.empty(); }
+bool headless_key_waiting() { return !keys.empty() && keys.front() != HEADLESS_KEY_PAUSE; }
 
 void headless_finish() {
     if (dump_path.empty()) return;

@@ -10,6 +10,9 @@ constexpr int KEYS_EXHAUSTED_STATUS = 97;
 void headless_reset();
 // Appends keys; extended keys are given as 0 followed by the scan code.
 void headless_push_keys(const std::vector<int>& keys);
+// In a key list: the keys after it arrive only once the program waits for
+// one, so key_waiting() is false until then (a person typing, not typeahead).
+constexpr int HEADLESS_KEY_PAUSE = -1;
 // Appends each byte of text as a plain key.
 void headless_type(const std::string& text);
 // Number of keys not read yet.
