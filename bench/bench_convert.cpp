@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,15 +108,48 @@ void BM_FloorConvert(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Convert)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->Iterations(1)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorConvert)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->Iterations(1)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The machine is shared: a conversion and a floor run taken back to back
+// see the same load, so the ratio of each pair is steadier than the ratio
+// of two medians taken seconds apart.
+void paired_ratio(int pairs) {
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        fresh_directory();
+        auto start = std::chrono::steady_clock::now();
+        convert_version1_entries(v1_entries, "checking.act", ENTRIES);
+        double convert = elapsed_ms(start);
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(e.path());
+        start = std::chrono::steady_clock::now();
+        for (size_t f = 0; f < series_texts.size(); ++f)
+            write_and_sync(series_names[f], series_texts[f]);
+        double floor = elapsed_ms(start);
+        ratios.push_back(convert / floor);
+    }
+    std::printf("paired runs: %d, median ratio %.2f (lowest %.2f, highest %.2f)\n", pairs,
+                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
 
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
@@ -172,6 +207,8 @@ int main(int argc, char** argv) {
         std::printf("\nBM_Convert median %.3f ms   floor %.3f ms   ratio %.2f\n", a, b,
                     b > 0 ? a / b : 0.0);
     }
+
+    paired_ratio(15);
 
     std::filesystem::current_path(dir.parent_path());
     std::error_code ec;
