@@ -168,11 +168,13 @@ std::vector<int> keys_from(const std::string& script) {
                     }
                 }
                 if (!found) std::abort();  // a typo in a test's script
+                keys.push_back(HEADLESS_KEY_PAUSE);
                 i = close;
                 continue;
             }
         }
         keys.push_back(static_cast<unsigned char>(script[i]));
+        keys.push_back(HEADLESS_KEY_PAUSE);
     }
     return keys;
 }

@@ -37,6 +37,8 @@ ScenarioResult run_scenario(const Scenario& scenario);
 // Text plus named keys: "125.50{ENTER}{DOWN}". Names: ENTER, ESC, BS,
 // CTRLBS, LF, SPACE, and the extended keys UP, DOWN, LEFT, RIGHT, HOME,
 // END, PGUP, PGDN, INS, DEL, F9, F10, ALTD (each 0 then its scan code).
+// Keys come one at a time, as a person types them: none is waiting while
+// the program works on the one before (nothing is dropped as typeahead).
 std::vector<int> keys_from(const std::string& script);
 
 // The same ASCII stand-ins for box bytes as the headless screen dump.
