@@ -17,7 +17,7 @@ void delete_place(char* comment, int i) {
     comment[COMMENT_PLACES - 1] = ' ';
 }
 
-void write_field(char* comment, TextPosition p, int place) {
+void write_field(const char* comment, TextPosition p, int place) {
     set_text_position(p.row, p.col);
     write_formatted("%-19.19s", comment);
     set_text_position(p.row, p.col + place - 1);

@@ -123,10 +123,8 @@ void delete_row(int top, int current, int last) {
 
 }  // namespace
 
-int handle_function_key(int& top_index, int& current_index) {
+int handle_function_key(int& top, int& current) {
     int last = is_active_file + reg.entry_count - 1;
-    int& top = top_index;
-    int& current = current_index;
 
     switch (read_key()) {
         case SCAN_F9:

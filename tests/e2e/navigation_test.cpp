@@ -55,8 +55,7 @@ bool poll(int timeout_ms, const auto& done) {
     if (poll(5000, [&] { return at(s, row, col, width) == text; }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
-                                         << at(s, row, col, width) << "\", not \"" << text
-                                         << "\"\n"
+                                         << at(s, row, col, width) << "\", not \"" << text << "\"\n"
                                          << tmux_capture(s);
 }
 
@@ -67,13 +66,13 @@ bool poll(int timeout_ms, const auto& done) {
     std::string want = std::to_string(row - 1) + " " + std::to_string(col - 1) + "\n";
     std::string got;
     if (poll(5000, [&] {
-            got = tmux_command(s, {"display-message", "-p", "-t", ":0.0",
-                                   "#{cursor_y} #{cursor_x}"});
+            got =
+                tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{cursor_y} #{cursor_x}"});
             return got == want;
         }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "cursor (0-based) at " << got << "not at " << want
-                                         << tmux_capture(s);
+    return ::testing::AssertionFailure()
+           << "cursor (0-based) at " << got << "not at " << want << tmux_capture(s);
 }
 
 constexpr int AMOUNT_COL = 32;  // where a highlighted row leaves the cursor
@@ -248,17 +247,15 @@ TEST(NavigationE2E, PagesAndScrollsThroughALongFile) {
 
     struct Step {
         const char* key;
-        int top;      // slot expected on line 6
-        int line;     // line of the highlight
+        int top;   // slot expected on line 6
+        int line;  // line of the highlight
     };
     const Step steps[] = {
-        {"PPage", 6, 23},   // a page up keeps the screen row
-        {"PPage", 0, 6},    // within the first page: as Home
-        {"NPage", 18, 6},
-        {"NPage", 36, 6},   // a short last page
-        {"NPage", 36, 11},  // on the last page only the highlight moves
-        {"Home", 0, 6},
-        {"End", 24, 23},
+        {"PPage", 6, 23},                     // a page up keeps the screen row
+        {"PPage", 0, 6},                      // within the first page: as Home
+        {"NPage", 18, 6},  {"NPage", 36, 6},  // a short last page
+        {"NPage", 36, 11},                    // on the last page only the highlight moves
+        {"Home", 0, 6},    {"End", 24, 23},
     };
     for (const Step& step : steps) {
         tmux_send_keys(s, {step.key});

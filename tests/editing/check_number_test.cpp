@@ -36,7 +36,7 @@ std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& b
 }
 
 class CheckNumberTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless_reset();
         set_text_position(FIELD_ROW, FIELD_COL);
@@ -80,16 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 0 is refused with a notice (any key) and the entry starts over.
         EntryCase{"EmptyFieldStartsOver", {CODE_ENTER, 'x', '8', CODE_ENTER, 'y'}, 8},
         EntryCase{"ZeroStartsOver", {'0', CODE_ENTER, ' ', '9', CODE_ENTER, 'y'}, 9},
-        EntryCase{"FourZerosStartOver", {'0', '0', '0', '0', CODE_ESCAPE, '1', '1', CODE_ENTER, 'y'},
-                  11},
+        EntryCase{
+            "FourZerosStartOver", {'0', '0', '0', '0', CODE_ESCAPE, '1', '1', CODE_ENTER, 'y'}, 11},
         // A refused confirmation starts over with an empty field.
         EntryCase{"NoStartsOver", {'1', '2', CODE_ENTER, 'n', '3', '4', CODE_ENTER, 'Y'}, 34},
         EntryCase{"CancelAfterRefusal", {'1', CODE_ENTER, 'N', CODE_ESCAPE}, 0}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CheckNumberTest, EchoesDigitsAndErasesWithBackspace) {
-    std::vector<std::string> screen =
-        screen_when_keys_run_out([&] { enter({'4', '5', '6', CODE_BACKSPACE, '7'}); });
+    std::vector<std::string> screen = screen_when_keys_run_out([&] {
+        enter({'4', '5', '6', CODE_BACKSPACE, '7'});
+    });
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[FIELD_ROW - 1].substr(FIELD_COL - 1, 5), "457  ");
     // The first hint: 30 blanks, then the text.
@@ -97,8 +98,9 @@ TEST_F(CheckNumberTest, EchoesDigitsAndErasesWithBackspace) {
 }
 
 TEST_F(CheckNumberTest, HintAfterARefusalHas27LeadingBlanks) {
-    std::vector<std::string> screen =
-        screen_when_keys_run_out([&] { enter({'1', '2', CODE_ENTER, 'n'}); });
+    std::vector<std::string> screen = screen_when_keys_run_out([&] {
+        enter({'1', '2', CODE_ENTER, 'n'});
+    });
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[24].substr(0, 50), std::string(27, ' ') + "Hit <Esc> to cancel.   ");
     EXPECT_EQ(screen[FIELD_ROW - 1].substr(FIELD_COL - 1, 5), "     ");

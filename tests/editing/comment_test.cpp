@@ -38,7 +38,7 @@ std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& b
 }
 
 class CommentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless_reset();
         clock_fix("06/15/90", "14:30:00");
@@ -101,50 +101,37 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EscapeKeepsTyping", "Hello", {'J', CODE_ESCAPE}, "Jello              ", 0},
         EditCase{"NineteenCharsEndTheEntry",
                  "",
-                 {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p',
-                  'q', 'r', 's', 't'},
+                 {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j',
+                  'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't'},
                  "abcdefghijklmnopqrs",
                  1},
-        EditCase{"BackspaceOnFirstPlace", "abc", {CODE_BACKSPACE, CODE_ENTER}, "abc                ",
-                 0},
-        EditCase{"LeftOnFirstPlace", "abc", {0, SCAN_LEFT, 'Z', CODE_ENTER}, "Zbc                ",
-                 0},
-        EditCase{"BackspaceDeletesBefore",
-                 "abcd",
-                 cat(right_times(2), {CODE_BACKSPACE, 'Q', CODE_ENTER}),
-                 "aQd                ",
-                 0},
-        EditCase{"DelDeletesUnder", "abcd", {0, SCAN_DEL, 'X', CODE_ENTER}, "Xcd                ",
-                 0},
+        EditCase{
+            "BackspaceOnFirstPlace", "abc", {CODE_BACKSPACE, CODE_ENTER}, "abc                ", 0},
+        EditCase{
+            "LeftOnFirstPlace", "abc", {0, SCAN_LEFT, 'Z', CODE_ENTER}, "Zbc                ", 0},
+        EditCase{"BackspaceDeletesBefore", "abcd",
+                 cat(right_times(2), {CODE_BACKSPACE, 'Q', CODE_ENTER}), "aQd                ", 0},
+        EditCase{
+            "DelDeletesUnder", "abcd", {0, SCAN_DEL, 'X', CODE_ENTER}, "Xcd                ", 0},
         EditCase{"LeftThenType", "abcd", cat(right_times(3), {0, SCAN_LEFT, '!', CODE_ENTER}),
                  "ab!d               ", 0},
-        EditCase{"DelOnLastPlace",
-                 "abcdefghijklmnopqrs",
-                 cat(right_times(18), {0, SCAN_DEL, CODE_ENTER}),
-                 "abcdefghijklmnopqr ",
-                 0},
-        EditCase{"DelOnLastPlaceKeepsCursorThere",
-                 "abcdefghijklmnopqrs",
-                 cat(right_times(18), {0, SCAN_DEL, 'Z', 'y'}),
-                 "abcdefghijklmnopqrZ",
-                 1},
+        EditCase{"DelOnLastPlace", "abcdefghijklmnopqrs",
+                 cat(right_times(18), {0, SCAN_DEL, CODE_ENTER}), "abcdefghijklmnopqr ", 0},
+        EditCase{"DelOnLastPlaceKeepsCursorThere", "abcdefghijklmnopqrs",
+                 cat(right_times(18), {0, SCAN_DEL, 'Z', 'y'}), "abcdefghijklmnopqrZ", 1},
         EditCase{"RightPastLastPlaceEnds", "x", cat(right_times(19), {'y'}), "x                  ",
                  1},
-        EditCase{"AltDTypesMonthAndDay", "Rent", {0, SCAN_ALT_D, CODE_ENTER},
-                 "06/15              ", 0},
-        EditCase{"AltDStopsAtTheEnd",
-                 "abcdefghijklmnopqrs",
-                 cat(right_times(15), {0, SCAN_ALT_D, 'y'}),
-                 "abcdefghijklmno06/1",
-                 1},
+        EditCase{
+            "AltDTypesMonthAndDay", "Rent", {0, SCAN_ALT_D, CODE_ENTER}, "06/15              ", 0},
+        EditCase{"AltDStopsAtTheEnd", "abcdefghijklmnopqrs",
+                 cat(right_times(15), {0, SCAN_ALT_D, 'y'}), "abcdefghijklmno06/1", 1},
         EditCase{"OtherKeysIgnored",
                  "ab",
                  {9, 0, SCAN_UP, 0, SCAN_DOWN, 0, SCAN_HOME, 0, SCAN_END, 0, SCAN_F9, 0xC4, 0x82,
                   127, 'z', CODE_ENTER},
                  "zb                 ",
                  0},
-        EditCase{"BlankAndTildeAccepted", "abc", {' ', '~', CODE_ENTER}, " ~c                ",
-                 0}),
+        EditCase{"BlankAndTildeAccepted", "abc", {' ', '~', CODE_ENTER}, " ~c                ", 0}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommentTest, HintOnPromptLineWhileEditing) {

@@ -82,9 +82,10 @@ std::string broken_invariant() {
     for (int i = 1; i <= last_row(); ++i) {
         const Entry& e = reg.slots[i];
         Money total = add_money(reg.slots[i - 1].total, e.amount);
-        Money balance =
-            e.mark == ' ' ? reg.slots[i - 1].balance : add_money(reg.slots[i - 1].balance, e.amount);
-        if (!money_equal(e.total, total)) return "total of row " + std::to_string(i) + " " + show(e.total);
+        Money balance = e.mark == ' ' ? reg.slots[i - 1].balance
+                                      : add_money(reg.slots[i - 1].balance, e.amount);
+        if (!money_equal(e.total, total))
+            return "total of row " + std::to_string(i) + " " + show(e.total);
         if (!money_equal(e.balance, balance))
             return "balance of row " + std::to_string(i) + " " + show(e.balance);
     }
@@ -103,7 +104,9 @@ std::vector<uint16_t> numbers(int from, int to) {
     return out;
 }
 
-std::string cells(int row, int col, int width) { return headless_row(row).substr(col - 1, width); }
+std::string cells(int row, int col, int width) {
+    return headless_row(row).substr(col - 1, width);
+}
 
 // Runs body in a child process until it waits for a key that is not there,
 // and returns the screen at that moment: 25 text rows, then 25 rows of
@@ -125,7 +128,7 @@ std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& b
 }
 
 class NavigationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless_reset();
         draw_screen_frame();
@@ -300,7 +303,10 @@ TEST_F(NavigationTest, InsertOpensEmptyRowAndMovesTheRestDown) {
 }
 
 TEST_F(NavigationTest, InsertThenDeleteLeavesRegisterAsItWas) {
-    build({{101, 'X', '-', 12, 34}, {0, 'O', '+', 250, 0}, {102, ' ', '-', 3, 5}, {103, 'X', '-', 7, 0}},
+    build({{101, 'X', '-', 12, 34},
+           {0, 'O', '+', 250, 0},
+           {102, ' ', '-', 3, 5},
+           {103, 'X', '-', 7, 0}},
           1, 104);
     Register before;
     std::memcpy(&before, &reg, sizeof reg);
@@ -311,7 +317,8 @@ TEST_F(NavigationTest, InsertThenDeleteLeavesRegisterAsItWas) {
     press({SCAN_DEL, 'y'});
 
     ASSERT_EQ(reg.entry_count, before.entry_count);
-    for (int i = 0; i <= last_row(); ++i) EXPECT_TRUE(same_entry(reg.slots[i], before.slots[i])) << i;
+    for (int i = 0; i <= last_row(); ++i)
+        EXPECT_TRUE(same_entry(reg.slots[i], before.slots[i])) << i;
 }
 
 struct RefusalCase {
