@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libncurses-dev
-  libcups2-dev cups-daemon cups-client
+  libcups2-dev cups cups-daemon cups-client
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux faketime
   clang libclang-rt-14-dev
@@ -24,7 +24,7 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "talveno needs these packages; install them with:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2
