@@ -152,6 +152,22 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
     }
 }
 
+TEST_F(KeyView, KeysDecodeUnderOtherTerminalEntries) {
+    // tmux sends its own sequences; these entries name others for some keys.
+    for (const char* term : {"xterm-256color", "linux", "screen"}) {
+        TmuxSession t;
+        ASSERT_TRUE(tmux_start(t, KEY_VIEW_BINARY, dir.path(), "", "C.UTF-8", term));
+        ASSERT_TRUE(tmux_wait_for(t, "key view")) << term;
+        int n = 0;
+        for (auto [key, shown] : {std::pair{"Home", "0 47"}, {"End", "0 4F"}, {"Up", "0 48"},
+                                  {"DC", "0 53"}, {"F9", "0 43"}, {"F10", "0 44"}}) {
+            tmux_send_keys(t, {key});
+            std::string want = "║" + std::to_string(++n) + ": " + shown + " ";
+            ASSERT_TRUE(tmux_wait_for(t, want)) << term << " " << key << "\n" << tmux_capture(t);
+        }
+    }
+}
+
 TEST_F(KeyView, NulIsDroppedAndEscapeThenALetterAreTwoKeys) {
     start();
     tmux_send_hex(s, "00");

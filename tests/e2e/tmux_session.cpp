@@ -83,7 +83,8 @@ std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, i
 }
 
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
-                const std::string& faketime, const std::string& locale) {
+                const std::string& faketime, const std::string& locale,
+                const std::string& term) {
     s.socket = "talveno-e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
     char tmpl[] = "/tmp/talveno-tmux-XXXXXX";
     if (!mkdtemp(tmpl)) return false;
@@ -91,7 +92,8 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
     // The shell keeps the program's exit status: tmux itself may miss the
     // end of a pane's process now and then.
     std::string status_file = shell_quote(s.dir + "/status");
-    std::string command = "env TERM=tmux-256color LC_ALL=" + shell_quote(locale) + " ";
+    std::string command =
+        "env TERM=" + shell_quote(term) + " LC_ALL=" + shell_quote(locale) + " ";
     if (!faketime.empty()) command += "faketime -f " + shell_quote(faketime) + " ";
     command += shell_quote(program) + "; echo $? >" + status_file + ".new && mv " + status_file +
                ".new " + status_file;

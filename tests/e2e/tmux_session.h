@@ -31,9 +31,11 @@ struct TmuxSession {
 };
 
 // Starts program (a path, no arguments) in workdir; faketime, when not
-// empty, is a time for `faketime -f`. locale sets LC_ALL in the pane.
+// empty, is a time for `faketime -f`. locale sets LC_ALL and term TERM in
+// the pane.
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
-                const std::string& faketime = "", const std::string& locale = "C.UTF-8");
+                const std::string& faketime = "", const std::string& locale = "C.UTF-8",
+                const std::string& term = "tmux-256color");
 // Each item is one tmux key name ("Enter", "Up", "F9", "M-d", "BSpace", "a").
 void tmux_send_keys(TmuxSession& s, const std::vector<std::string>& keys);
 // The text typed as it is.
