@@ -1,0 +1,142 @@
+// File visits, the editor choice and the ways out of the main loop.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "editing/amount_editor.h"
+#include "register/register.h"
+#include "support/scenario.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<RowSpec> rows_for(int count, bool active) {
+    std::vector<RowSpec> rows{{' ', 0, '+', 100, 0}};
+    int n = active ? count + 1 : count;
+    for (int i = 1; i < n; ++i) rows.push_back({' ', static_cast<unsigned>(i), '-', 1, 0});
+    return rows;
+}
+
+}  // namespace
+
+TEST(FileVisit, FirstViewPutsTheLastRowOnScreen) {
+    struct Case {
+        bool active;
+        int entry_count;
+        const char* prev_file;
+        int screen_row, top_index, current_index;
+        RowEditor editor;
+    } cases[] = {
+        {true, 1, "checking.act", 1, 0, 1, edit_row_amount},
+        {true, 17, "checking.act", 17, 0, 17, edit_row_amount},
+        {true, 18, "checking.act", 17, 1, 18, edit_row_amount},
+        {true, 41, "checking.001", 17, 24, 41, edit_row_amount},
+        {false, 18, "checking.act", 17, 0, 17, edit_row_amount},
+        {false, 500, "checking.act", 17, 482, 499, edit_row_amount},
+        // A closed file of one row: row 0 is highlighted, with its own editor.
+        {false, 1, "checking.act", 0, 0, 0, edit_opening_row},
+        {false, 1, "checking.002", 0, 0, 0, view_carry_over_row},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const char* name = c.active ? "checking.act" : "checking.003";
+        write_file(name, account_file_text(rows_for(c.entry_count, c.active), c.active,
+                                           c.prev_file));
+        console_start_headless();
+        clear_register();
+        std::snprintf(current_file_name, sizeof current_file_name, "%s", name);
+        is_active_file = c.active ? 1 : 0;
+        show_mode = 0;
+        start_file_visit();
+        EXPECT_EQ(screen_row, c.screen_row) << c.entry_count;
+        EXPECT_EQ(top_index, c.top_index) << c.entry_count;
+        EXPECT_EQ(current_index, c.current_index) << c.entry_count;
+        EXPECT_EQ(current_editor, c.editor) << c.entry_count;
+        EXPECT_EQ(confirm_entry, c.active ? 0 : 1) << c.entry_count;
+        EXPECT_EQ(show_mode, 1);
+        EXPECT_EQ(cell_attr(6 + c.screen_row, 40), 0x70) << c.entry_count;
+        EXPECT_EQ(get_text_position().row, 6 + c.screen_row);
+        EXPECT_EQ(get_text_position().col, 32);
+        EXPECT_EQ(headless_row(2).substr(74, 4), c.active ? " OFF" : "  ON");
+    }
+}
+
+TEST(FileVisit, EditorForRow) {
+    clear_register();
+    std::strcpy(reg.prev_file, "checking.act");
+    EXPECT_EQ(editor_for_row(0), edit_opening_row);
+    EXPECT_EQ(editor_for_row(1), edit_row_amount);
+    EXPECT_EQ(editor_for_row(499), edit_row_amount);
+    std::strcpy(reg.prev_file, "checking.004");
+    EXPECT_EQ(editor_for_row(0), view_carry_over_row);
+    EXPECT_EQ(editor_for_row(2), edit_row_amount);
+}
+
+TEST(ProgramStart, WithoutATerminalEndsWithStatus2) {
+    EXPECT_EXIT(
+        {
+            if (std::freopen("/dev/null", "r", stdin) == nullptr) std::exit(99);
+            std::exit(program_main());
+        },
+        testing::ExitedWithCode(2), "");
+}
+
+TEST(ProgramStart, AnEmptyActiveFileEndsWithItsMessage) {
+    Scenario s;
+    s.files["checking.act"] = "";
+    s.keys = keys_from("x");
+    ScenarioResult r = run_scenario(s);
+    EXPECT_EQ(r.exit_status, 31);
+    EXPECT_NE(r.error_output.find("Spurious file checking.act exists, please delete and start over."),
+              std::string::npos);
+}
+
+// An active file that claims 500 rows puts the highlight on slot 500; the
+// first key handled there ends the run through the save question.
+TEST(MainLoop, QuitsWhenTheHighlightReachesSlot500) {
+    std::string file = account_file_text(rows_for(500, true), true);
+    for (char answer : {'n', 'y'}) {
+        Scenario s;
+        s.files["checking.act"] = file;
+        s.keys = keys_from(std::string("x{F10}") + answer);
+        ScenarioResult r = run_scenario(s);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.exit_status, 0) << answer;
+        EXPECT_EQ(r.row(25), std::string(80, ' '));
+        EXPECT_EQ(r.files.count("checking.old"), answer == 'y' ? 1u : 0u) << answer;
+        if (answer == 'n') {
+            EXPECT_EQ(r.files["checking.act"], file);
+        }
+    }
+}
+
+TEST(MainLoop, QuitAsksTheSaveQuestionOfTheOpenFile) {
+    Scenario s;
+    s.files["checking.act"] = account_file_text(rows_for(2, true), true);
+    s.keys = keys_from("x{ESC}4y");
+    ScenarioResult r = run_scenario(s);
+    EXPECT_EQ(r.exit_status, 97);
+    EXPECT_EQ(r.cells(25, 1, 69), "          Do you wish to save the current version of the file? (Y/N) ");
+}
+
+// Next file from the active file opens it again: no title, BAL again.
+TEST(MainLoop, FileChangeStartsAFreshVisit) {
+    Scenario s;
+    s.files["checking.act"] = account_file_text(rows_for(2, true), true);
+    s.keys = keys_from("x12{ENTER}{F9}{ESC}32yn");
+    ScenarioResult r = run_scenario(s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, 97);
+    EXPECT_EQ(r.cells(2, 62, 64), "BAL");
+    EXPECT_EQ(r.cells(2, 75, 78), " OFF");
+    // The unsaved check is gone; the new-entry row is slot 2 again.
+    EXPECT_TRUE(r.highlighted(8, 40));
+    EXPECT_EQ(r.cells(9, 26, 36), "           ");
+    EXPECT_EQ(r.files["checking.act"], s.files["checking.act"]);
+}
