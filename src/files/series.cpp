@@ -166,6 +166,8 @@ void continue_in_new_file() {
     if (n > LAST_FILE_NUMBER) {
         tell_series_full();
         drop_last_slot_amount();
+        highlight_row(current_index, screen_row);
+        draw_header_values();
         return;
     }
     uint16_t carried_number = last_check_number(LAST_SLOT);
