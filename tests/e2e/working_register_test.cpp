@@ -1,0 +1,127 @@
+// The working register in a real terminal: typing entries, marking and
+// correcting rows, then quitting through the Escape menu and saving.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scenario.h"
+#include "support/test_support.h"
+#include "tmux_session.h"
+
+namespace {
+
+// The pane as 25 rows of 80 cells; a non-ASCII character (box drawing)
+// counts as one cell and reads '#'.
+std::vector<std::string> pane(TmuxSession& s) {
+    std::vector<std::string> rows;
+    std::istringstream in(tmux_capture(s));
+    for (std::string line; std::getline(in, line);) {
+        std::string row;
+        for (unsigned char c : line) {
+            if (c < 0x80) {
+                row += static_cast<char>(c);
+            } else if ((c & 0xC0) != 0x80) {
+                row += '#';
+            }
+        }
+        row.resize(80, ' ');
+        rows.push_back(row);
+    }
+    rows.resize(25, std::string(80, ' '));
+    return rows;
+}
+
+std::string at(TmuxSession& s, int row, int col, int width) {
+    return pane(s)[static_cast<size_t>(row - 1)].substr(static_cast<size_t>(col - 1),
+                                                         static_cast<size_t>(width));
+}
+
+// Waits until the cells from (row, col) read text.
+::testing::AssertionResult shows(TmuxSession& s, int row, int col, const std::string& text) {
+    int width = static_cast<int>(text.size());
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (at(s, row, col, width) != text) {
+        if (std::chrono::steady_clock::now() > end)
+            return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
+                                                 << at(s, row, col, width) << "\", not \"" << text
+                                                 << "\"\n"
+                                                 << tmux_capture(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// One key at a time, waiting for the screen to show what it did.
+void type(TmuxSession& s, const std::string& text) {
+    for (char c : text) tmux_send_text(s, std::string(1, c));
+}
+
+}  // namespace
+
+TEST(WorkingRegisterE2E, EntriesMarksAndACorrectionReachTheFile) {
+    TempDir dir;
+    write_file("checking.act",
+               account_file_text({{'O', 0, '+', 500, 0}, {' ', 101, '+', 0, 0}}, true));
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07"));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
+    tmux_send_keys(s, {"Space"});
+    ASSERT_TRUE(shows(s, 2, 75, " OFF"));
+
+    // Two checks and a deposit on the new-entry row.
+    type(s, "125.50");
+    ASSERT_TRUE(shows(s, 7, 26, "    125.50+"));
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(shows(s, 8, 6, "0102"));
+    type(s, "25.05");
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(shows(s, 9, 6, "0103"));
+    type(s, "1000+");
+    ASSERT_TRUE(shows(s, 4, 28, "   1000.00+"));
+    EXPECT_TRUE(shows(s, 4, 48, "   1349.45+"));
+    EXPECT_TRUE(shows(s, 9, 6, "    "));   // the deposit gave up its number
+    EXPECT_TRUE(shows(s, 10, 6, "0103"));  // to the new new-entry row
+
+    // Up to the first check, mark it, and on down: the balances below follow.
+    tmux_send_keys(s, {"Up"});
+    ASSERT_TRUE(shows(s, 2, 75, "  ON"));
+    tmux_send_keys(s, {"Up"});
+    tmux_send_keys(s, {"Up"});
+    tmux_send_keys(s, {"Space"});
+    ASSERT_TRUE(shows(s, 7, 17, "X"));
+    tmux_send_keys(s, {"Down"});
+    EXPECT_TRUE(shows(s, 10, 66, "    374.50+"));
+    EXPECT_TRUE(shows(s, 4, 68, "    374.50+"));
+
+    // Correct the second check to 20.00 (confirmation is on here).
+    tmux_send_keys(s, {"C-h"});  // what terminals send for Ctrl-Backspace
+    type(s, "20");
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    type(s, "y");
+    EXPECT_TRUE(shows(s, 8, 26, "     20.00-"));
+    EXPECT_TRUE(shows(s, 10, 46, "   1354.50+"));
+    EXPECT_TRUE(shows(s, 25, 1, std::string(79, ' ')));
+
+    // Quit through the Escape menu and save.
+    tmux_send_keys(s, {"Escape"});
+    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit"));
+    type(s, "4");
+    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
+    type(s, "y");
+    ASSERT_TRUE(tmux_wait_for(s, "save the current version"));
+    type(s, "y");
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status));
+    EXPECT_EQ(status, 0);
+
+    std::string file = read_file("checking.act");
+    EXPECT_NE(file.find("   4   06/16/90   09:05:07\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"O\"101  \"-\"125.50  \"+\"374.50  \"+\"374.50  "), std::string::npos) << file;
+    EXPECT_NE(file.find("\" \"102  \"-\"20.0  \"+\"354.50  \"+\"374.50  "), std::string::npos) << file;
+    EXPECT_NE(file.find("\" \"0  \"+\"1000.0  \"+\"1354.50  \"+\"374.50  "), std::string::npos) << file;
+}
