@@ -2,7 +2,8 @@
 // changed screen, measured on a pseudo-terminal. The program under test is
 // a child on the pty's far side: it acknowledges each key on a pipe after
 // read_key returns, so everything it drew for the previous change is
-// already in the pty when the acknowledgement arrives.
+// already in the pty when the acknowledgement arrives. Also the time a lone
+// Escape takes to come through.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -119,11 +120,30 @@ void measure(benchmark::State& state, char change) {
         benchmark::Counter(updates ? static_cast<double>(bytes) / static_cast<double>(updates) : 0);
 }
 
+// How long a lone Escape takes to arrive as a key: the wait for a
+// sequence that might follow it.
+void BM_LoneEscapeDelay(benchmark::State& state) {
+    Driven d;
+    if (!start(d)) {
+        state.SkipWithError("could not start the driver on a pty");
+        return;
+    }
+    for (auto _ : state) {
+        if (!send_and_wait(d, '\033')) {
+            state.SkipWithError("driver stopped");
+            break;
+        }
+    }
+    drain(d.master);
+    stop(d);
+}
+
 void BM_OneCellChanged(benchmark::State& state) { measure(state, 'c'); }
 void BM_WholeScreenChanged(benchmark::State& state) { measure(state, 's'); }
 
 BENCHMARK(BM_OneCellChanged);
 BENCHMARK(BM_WholeScreenChanged);
+BENCHMARK(BM_LoneEscapeDelay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
