@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "register/register.h"
+#include "support/scenario.h"
 #include "support/test_support.h"
 
 namespace {
@@ -294,3 +295,27 @@ TEST_F(NewAccount, FailedWriteLeavesNoHalfFile) {
 }
 
 }  // namespace
+
+// The first run through the whole program, headless.
+TEST(NewAccountScenario, FirstRunShowsTheTwoRowsAndQuitsWithTheFileAsWritten) {
+    Scenario s;
+    s.keys = keys_from("x101{ENTER}y500+y");  // x passes the title box
+    s.date = "06/15/90";
+    s.time = "14:30:00";
+    ScenarioResult r = run_scenario(s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS);
+    EXPECT_EQ(r.cells(6, 26, 36), "    500.00+");
+    EXPECT_EQ(r.cells(6, 6, 9), "    ");
+    EXPECT_EQ(r.cells(7, 6, 9), "0101");
+    EXPECT_TRUE(r.highlighted(7, 32));
+    EXPECT_NE(r.ascii_row(2).find("OFF"), std::string::npos) << r.ascii_row(2);
+    EXPECT_NE(r.ascii_row(2).find("BAL"), std::string::npos) << r.ascii_row(2);
+    EXPECT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files["checking.act"], fixture("new_account_worked_example.act"));
+
+    s.keys = keys_from("x101{ENTER}y500+y{ESC}4yn");
+    r = run_scenario(s);
+    EXPECT_EQ(r.exit_status, 0) << r.error_output;
+    EXPECT_EQ(r.files["checking.act"], fixture("new_account_worked_example.act"));
+}

@@ -19,6 +19,7 @@
 #include "files/account_file.h"
 #include "files/save.h"
 #include "register/register.h"
+#include "support/scenario.h"
 #include "support/test_support.h"
 
 namespace {
@@ -414,6 +415,77 @@ TEST(NextFileNumber, OneMoreThanTheActiveFilesPrevious) {
         std::strcpy(reg.prev_file, c.prev);
         EXPECT_EQ(next_file_number(), c.number) << c.prev;
     }
+}
+
+}  // namespace
+
+// The whole program, headless: the last slot typed on the register screen.
+namespace {
+
+// A first file saved with 498 transactions; its new-entry row is slot 499, number 433.
+std::string file_with_last_slot_free() {
+    start_account();
+    type_rows(1, LAST - 1);
+    return format_account_text();
+}
+
+ScenarioResult run_on_full_file(const std::string& before, const std::string& script) {
+    Scenario s;
+    s.files = {{"checking.act", before}};
+    s.keys = keys_from("x" + script);  // x passes the title box
+    s.date = "06/15/90";
+    s.time = "14:30:00";
+    return run_scenario(s);
+}
+
+std::vector<std::string> names_of(const ScenarioResult& r) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : r.files) names.push_back(name);
+    return names;
+}
+
+TEST(SeriesScenario, YesShowsTheNewFileWithItsCarryOverRow) {
+    const std::string before = file_with_last_slot_free();
+    ScenarioResult r = run_on_full_file(before, "25{ENTER}cy");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS);
+    EXPECT_EQ(r.cells(6, 6, 9), "0433");
+    EXPECT_EQ(r.cells(6, 46, 56), "  13478.12+");
+    EXPECT_EQ(r.cells(7, 6, 9), "0434");
+    EXPECT_TRUE(r.highlighted(7, 32));
+    EXPECT_FALSE(r.highlighted(6, 32));
+    EXPECT_NE(r.ascii_row(2).find("OFF"), std::string::npos) << r.ascii_row(2);
+    EXPECT_EQ(r.ascii_row(25), std::string(80, ' '));
+    EXPECT_EQ(names_of(r),
+              (std::vector<std::string>{"checking.001", "checking.act", "checking.old"}));
+    EXPECT_EQ(r.files["checking.old"], before);
+}
+
+TEST(SeriesScenario, TypingGoesOnInTheNewFileAndIsSaved) {
+    ScenarioResult r =
+        run_on_full_file(file_with_last_slot_free(), "25{ENTER}cy10{ENTER}{ESC}4yy");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, 0) << r.error_output;
+    EXPECT_EQ(r.files["checking.act"],
+              crlf("2.00  checking.001  checking.act \n"
+                   "   2   06/15/90   14:30:00\n"
+                   "\" \"433  \"+\"0.0  \"+\"13478.12  \"+\"2485.56  \"Carry-over.        \" \n"
+                   "\" \"434  \"-\"10.0  \"+\"13468.12  \"+\"2485.56  \"                   \" \n"
+                   "\" \"435  \"+\"0.0  \"+\"13468.12  \"+\"2485.56  \"                   \" \n"));
+    EXPECT_EQ(r.files["checking.001"].substr(0, 35), "2.00  checking.act  checking.act \r\n");
+}
+
+TEST(SeriesScenario, NoKeepsTheFileFullWithTheHighlightOnSlot499) {
+    const std::string before = file_with_last_slot_free();
+    ScenarioResult r = run_on_full_file(before, "25+cn");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS);
+    EXPECT_EQ(r.cells(23, 6, 9), "0433");
+    EXPECT_EQ(r.cells(23, 46, 56), r.cells(22, 46, 56));  // the total of slot 498
+    EXPECT_EQ(r.cells(23, 26, 36).find("25"), std::string::npos) << r.cells(23, 26, 36);
+    EXPECT_TRUE(r.highlighted(23, 32));
+    EXPECT_EQ(names_of(r), std::vector<std::string>{"checking.act"});
+    EXPECT_EQ(r.files["checking.act"], before);
 }
 
 }  // namespace
