@@ -254,6 +254,15 @@ TEST_F(ConsoleTest, KeysComeInOrderWithExtendedKeysAsZeroThenScanCode) {
     EXPECT_EQ(read_key(), 'z');
 }
 
+TEST_F(ConsoleTest, APauseHidesTheKeysBehindItFromKeyWaiting) {
+    headless_push_keys({'a', HEADLESS_KEY_PAUSE, 'b'});
+    EXPECT_TRUE(key_waiting());
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_FALSE(key_waiting());
+    EXPECT_EQ(read_key(), 'b');
+    EXPECT_FALSE(key_waiting());
+}
+
 TEST_F(ConsoleTest, HeadlessResetBlanksTheGridAndForgetsKeys) {
     set_text_window(6, 2, 23, 79);
     set_text_color(COLOR_BLACK_PC);

@@ -95,17 +95,21 @@ TEST_F(KeyView, BoxBytesAndEveryByteShowAsTheirGlyphs) {
     }
 }
 
-TEST_F(KeyView, HighlightedCellsAreBlackOnLightGrey) {
-    start();
-    std::string styled = tmux_capture(s, true);
-    size_t at = styled.find("HIGH");
-    ASSERT_NE(at, std::string::npos);
-    size_t esc = styled.rfind('\033', at);
-    ASSERT_NE(esc, std::string::npos);
-    // The styles in force just before the highlighted text.
-    std::string before = styled.substr(styled.rfind("key view", at), at - styled.rfind("key view", at));
-    EXPECT_NE(before.find("30"), std::string::npos) << before;
-    EXPECT_NE(before.find("47"), std::string::npos) << before;
+TEST_F(KeyView, HighlightedCellsAreBlackOnLightGreyOrReverseVideo) {
+    struct Case {
+        const char* term;
+        const char* shown;  // the highlighted text and the normal colours after it
+    } const cases[] = {
+        {"tmux-256color", "\033[30m\033[47mHIGH\033[37m\033[40m"},
+        {"vt100", "\033[7mHIGH\033[0m"},  // no colours
+    };
+    for (const auto& c : cases) {
+        TmuxSession t;
+        ASSERT_TRUE(tmux_start(t, KEY_VIEW_BINARY, dir.path(), "", "C.UTF-8", c.term));
+        ASSERT_TRUE(tmux_wait_for(t, "key view")) << c.term;
+        std::string row = lines_of(tmux_capture(t, true))[1];
+        EXPECT_NE(row.find(c.shown), std::string::npos) << c.term << ": " << row;
+    }
 }
 
 struct KeyCase {
