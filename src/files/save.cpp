@@ -27,17 +27,6 @@ const char* const MSG_NO_NUMBER = "File has negative number of records??";
 // one) is following a loop in the links.
 constexpr int MAX_WALK_STEPS = 1000;
 
-// Every file of a series is "checking.act" or "checking." and three digits,
-// in the current directory. A link read from a file names nothing else: a
-// damaged or planted one must not lead the walk to rewrite some other file.
-bool is_series_name(const char* name) {
-    if (std::strcmp(name, ACTIVE_NAME) == 0) return true;
-    if (std::strlen(name) != 12 || std::strncmp(name, "checking.", 9) != 0) return false;
-    for (int i = 9; i < 12; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
 enum TempResult { TEMP_OK, TEMP_CREATE_FAILED, TEMP_WRITE_FAILED };
 
 std::string directory_of(const char* path) {
@@ -151,6 +140,17 @@ void save_register_to(const char* name, const char* old_name, const char* bad_na
 }
 
 }  // namespace
+
+// Every file of a series is "checking.act" or "checking." and three digits,
+// in the current directory. A link read from a file names nothing else: a
+// damaged or planted one must not lead the walk to rewrite some other file.
+bool is_series_name(const char* name) {
+    if (std::strcmp(name, ACTIVE_NAME) == 0) return true;
+    if (std::strlen(name) != 12 || std::strncmp(name, "checking.", 9) != 0) return false;
+    for (int i = 9; i < 12; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
 
 void stamp_save_time() { clock_now(reg.last_date, reg.last_time); }
 

@@ -10,3 +10,6 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
 // failure, leaving path untouched.
 bool write_file_durably(const char* path, const char* data, unsigned long size);
 bool file_exists(const char* name);
+// True for "checking.act" and "checking." followed by three digits: the only
+// names a link read from a file may lead to.
+bool is_series_name(const char* name);

@@ -248,6 +248,14 @@ TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
+TEST(SeriesName, OnlyTheNamesOfTheSeries) {
+    for (const char* yes : {"checking.act", "checking.001", "checking.999", "checking.000"})
+        EXPECT_TRUE(is_series_name(yes)) << yes;
+    for (const char* no : {"", "checking.old", "checking.bad", "checking.1", "checking.0011", "checking.0a1",
+                           "/etc/passwd", "../checking.", "Checking.001", "checking_001", "checking.act "})
+        EXPECT_FALSE(is_series_name(no)) << no;
+}
+
 TEST_F(SaveTest, WriteFileDurably) {
     write_file("target", "old bytes");
     EXPECT_TRUE(write_file_durably("target", "new", 3));
