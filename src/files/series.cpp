@@ -9,6 +9,7 @@
 #include "editing/amount_editor.h"
 #include "files/account_file.h"
 #include "files/save.h"
+#include "menus/prompts.h"
 #include "register/register.h"
 #include "screen/screen.h"
 
@@ -20,26 +21,16 @@ constexpr int LAST_SLOT = FILE_CAPACITY - 1;
 constexpr int LAST_FILE_NUMBER = 999;
 constexpr const char* UPDATE_FAILED = "\n\nCould not open file %s for updating.  Please check disk.";
 
-void write_prompt(const char* text) {
-    set_text_position(SCREEN_ROWS, 1);
-    write_formatted("%s", text);
-}
-
-void wipe_prompt() {
-    set_text_position(SCREEN_ROWS, 1);
-    write_formatted("%79s", "");
-}
-
-// An extended key is one key: its scan code is read with it, so that a scan
-// code can never pass for the letter that shares its value.
-int read_plain_key() {
-    int key = read_key();
-    if (key == 0) {
-        read_key();
-        return 0;
-    }
-    return key;
-}
+// The full-file dialogue, its second step, and the refusal after the last file.
+const PromptLine FILE_FULL = {
+    "  This file is full with the maximum number of records.  Press C to continue.", "c", true,
+    79, nullptr};
+const PromptLine SAVE_AND_CONTINUE = {
+    "        Do you wish to save this file and continue in a new file?  (y/n)", "yn", true, 79,
+    nullptr};
+const PromptLine SERIES_FULL = {
+    "  No file can be closed after checking.999.  Press any key to continue.", nullptr, false, 79,
+    nullptr};
 
 // Slot 499 becomes the empty new-entry row again; the amount just completed on it
 // is dropped and the pending check number comes back.
@@ -54,13 +45,7 @@ void drop_last_slot_amount() {
     std::snprintf(last.comment, sizeof last.comment, "%s", " ");
 }
 
-void tell_series_full() {
-    TextPosition p = get_text_position();
-    write_prompt("  No file can be closed after checking.999.  Press any key to continue.");
-    read_plain_key();
-    wipe_prompt();
-    set_text_position(p.row, p.col);
-}
+void tell_series_full() { ask_prompt(SERIES_FULL); }
 
 // The last check number written at or before `row`, or 0 when no slot has one.
 uint16_t last_check_number(int row) {
@@ -130,18 +115,11 @@ int next_file_number() {
     return n + 1;
 }
 
+// Each step wipes the line with 79 blanks and puts the cursor back. An extended
+// key is read whole, so a scan code never passes for the letter of its value.
 bool ask_file_full() {
-    TextPosition p = get_text_position();
-    write_prompt("  This file is full with the maximum number of records.  Press C to continue.");
-    for (int key = read_plain_key(); key != 'C' && key != 'c'; key = read_plain_key()) {
-    }
-    wipe_prompt();
-    write_prompt("        Do you wish to save this file and continue in a new file?  (y/n)");
-    int key = read_plain_key();
-    while (key != 'Y' && key != 'y' && key != 'N' && key != 'n') key = read_plain_key();
-    wipe_prompt();
-    set_text_position(p.row, p.col);
-    return key == 'Y' || key == 'y';
+    ask_prompt(FILE_FULL);
+    return ask_prompt(SAVE_AND_CONTINUE) == 'y';
 }
 
 int advance_entry(int& index) {
