@@ -278,3 +278,22 @@ TEST(WorkingRegister, HelpRedrawsThePageAndTheSameRow) {
     EXPECT_TRUE(row_highlighted(r, 10));
     EXPECT_EQ(r.cells(11, 6, 9), "0104");
 }
+
+TEST(WorkingRegister, SavingAClosedFileShowsItAgainAsAClosedFile) {
+    std::map<std::string, std::string> files{
+        {"checking.001", account_file_text({{' ', 0, '+', 100, 0}, {' ', 7, '-', 5, 0}, {' ', 8, '-', 6, 0}},
+                                           false, "checking.act", "checking.act")},
+        {"checking.act", account_file_text({{' ', 8, '+', 89, 0}, {' ', 9, '+', 0, 0}}, true,
+                                           "checking.001")}};
+    // Previous file, mark the check 7 row, save, then ask to quit.
+    ScenarioResult r = run_keys(files, "{ESC}31yn{UP}{SPACE}{DOWN}{ESC}33y{ESC}4y");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, 97);
+    EXPECT_EQ(r.cells(7, 17, 17), "O");
+    EXPECT_EQ(r.cells(7, 6, 9), "0007");
+    EXPECT_EQ(r.cells(2, 75, 78), "  ON");
+    EXPECT_EQ(r.cells(4, 68, 78), "      5.00-");
+    EXPECT_EQ(r.cells(25, 1, 70), "        Do you wish to update the current and subsequent files? (Y/N) ");
+    EXPECT_NE(r.files["checking.001"].find("\"O\"7  "), std::string::npos);
+    EXPECT_NE(r.files["checking.act"], files["checking.act"]);  // brought up to date
+}
