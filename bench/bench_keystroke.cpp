@@ -51,9 +51,13 @@ void fill_register(int transactions) {
     recompute_balances_after(0);
 }
 
+std::vector<std::string> temp_dirs;  // removed when the run ends
+
 std::string make_temp_dir() {
     char tmpl[] = "/tmp/talveno-bench-XXXXXX";
-    return mkdtemp(tmpl) ? tmpl : "/tmp";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    temp_dirs.push_back(tmpl);
+    return tmpl;
 }
 
 // A visit of a saved file: frame, rows and the highlighted new-entry row,
@@ -227,4 +231,15 @@ BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::current_path("/");
+    for (const std::string& dir : temp_dirs) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    return 0;
+}
