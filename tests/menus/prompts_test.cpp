@@ -83,6 +83,7 @@ TEST_F(PromptTest, EachTextIsWrittenFromColumn1WhileTheKeyIsAwaited) {
         std::string text = q.text;
         EXPECT_EQ(row25, text + std::string(80 - text.size(), ' ')) << q.name;
     }
+    std::remove(dump.c_str());
 }
 
 TEST_F(PromptTest, TextWipeAndCursor) {
