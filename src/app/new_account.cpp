@@ -40,9 +40,7 @@ void write_row(int indent, const std::string& row) {
     write_formatted("%s%s\n", repeat(' ', indent).c_str(), row.c_str());
 }
 
-// The file is ours from creation on: nothing is left behind on a cancel.
-[[noreturn]] void abandon(const char* name, int status) {
-    unlink(name);
+[[noreturn]] void abandon(int status) {
     show_thank_you();
     end_process(status);
 }
@@ -128,21 +126,24 @@ void create_new_account(const char* name) {
     std::snprintf(reg.version, sizeof reg.version, "%s", "2.00");
     for (int i = 0; i < 3; ++i) reg.slots[i].comment[0] = '\0';
 
-    // Created before anything is asked, so a disk that refuses the file is told at once.
-    // O_EXCL: this is only called for a missing file; an existing one is never emptied.
+    // Created before anything is asked, so a disk that refuses the file is told at
+    // once, and removed again: an empty file left by a run that ends mid-dialogue
+    // (a closed terminal) would stop the next start as spurious. The complete
+    // file is written at the end. O_EXCL: an existing file is never emptied.
     int fd = open(name, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) fatal_exit(EXIT_CREATE_NEW_ACCOUNT, CREATE_FAILED, name);
     close(fd);
+    unlink(name);
 
     show_initiation_screen(reg.last_date, reg.last_time);
     show_starting_number_box();
     uint16_t first_number = enter_check_number();
-    if (first_number == 0) abandon(name, EXIT_CANCELLED_AT_NUMBER);
+    if (first_number == 0) abandon(EXIT_CANCELLED_AT_NUMBER);
 
     show_opening_balance_box();
     reg.slots[0].number = first_number;
     reg.slots[0].mark = ' ';
-    if (edit_opening_amount(1) == EDIT_QUIT) abandon(name, EXIT_CANCELLED_AT_BALANCE);
+    if (edit_opening_amount(1) == EDIT_QUIT) abandon(EXIT_CANCELLED_AT_BALANCE);
 
     reg.entry_count = 1;
 
@@ -153,9 +154,8 @@ void create_new_account(const char* name) {
     std::string text = format_account_text();
     is_active_file = was_active;
 
-    // All or nothing: the complete file replaces the empty one, or the empty one goes.
+    // All or nothing: the complete file appears, or none does.
     if (!write_file_durably(name, text.data(), text.size())) {
-        unlink(name);
         fatal_exit(EXIT_CREATE_NEW_ACCOUNT, CREATE_FAILED, name);
     }
 }

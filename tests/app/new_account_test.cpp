@@ -253,6 +253,19 @@ TEST_F(NewAccount, CancelsEndWithTheirStatusAndLeaveNoFile) {
     }
 }
 
+// A run that ends in the middle of the questions (the terminal closed) leaves no
+// empty file that the next start would stop at as spurious.
+TEST_F(NewAccount, RunEndedMidDialogueLeavesNoFile) {
+    for (const char* typed : {"10", "101\ry5"}) {
+        SCOPED_TRACE(typed);
+        headless_reset();
+        headless_type(typed);
+        EXPECT_EXIT(create_new_account("checking.act"),
+                    ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+        EXPECT_TRUE(files_here().empty());
+    }
+}
+
 TEST_F(NewAccount, AnExistingFileIsNeverEmptied) {
     write_file("checking.act", "precious");
     headless_type("101");
