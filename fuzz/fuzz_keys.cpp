@@ -33,10 +33,9 @@
 #include "files/account_file.h"
 #include "register/register.h"
 
-extern "C" {
-extern uint8_t __start___sancov_cntrs[] __attribute__((weak));
-extern uint8_t __stop___sancov_cntrs[] __attribute__((weak));
-}
+// child_coverage.cpp
+uint8_t* coverage_counters();
+size_t coverage_counter_count();
 
 namespace {
 
@@ -141,19 +140,22 @@ bool is_account_name(const std::string& n) {
 }
 
 // Every account file left must load; a version-1 file only if untouched.
-void check_files_left() {
-    DIR* d = opendir(".");
+// A new account's file exists empty while its questions are asked, so a run
+// whose keys ran out there leaves it so.
+void check_files_left(const std::string& dir, bool ended_mid_run) {
+    DIR* d = opendir(dir.c_str());
     while (dirent* e = d ? readdir(d) : nullptr) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         if (n.find(".tmp") != std::string::npos) fail("temporary file left after a clean exit:", n);
         if (!is_account_name(n)) continue;
-        std::string text = slurp(n);
+        std::string text = slurp(dir + "/" + n);
         clear_register();
         reset_register_for_load();
         is_active_file = n == "checking.act" ? 1 : 0;
         int status = parse_account_text(text, nullptr);
         if (status == EXIT_VERSION1_DECLINED && text == v1_original) continue;
+        if (text.empty() && ended_mid_run) continue;
         if (status != 0) fail("account file left that does not load:", n);
     }
     if (d) closedir(d);
@@ -170,7 +172,7 @@ void empty_and_remove(const std::string& dir) {
 }
 
 void hand_back_coverage(int status, void*) {
-    if (shared_counters && counter_bytes) std::memcpy(shared_counters, __start___sancov_cntrs, counter_bytes);
+    if (shared_counters && counter_bytes) std::memcpy(shared_counters, coverage_counters(), counter_bytes);
     _exit(status);
 }
 
@@ -201,9 +203,10 @@ void hand_back_coverage(int status, void*) {
             keys.push_back(data[i]);
         }
     }
+    console_start_headless();
     headless_reset();
     headless_push_keys(keys);
-    std::exit(program_main());
+    run_program();
 }
 
 }  // namespace
@@ -212,8 +215,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char dir[] = "/dev/shm/talveno-fuzz-keys-XXXXXX";
     if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-keys-XXXXXX"), !mkdtemp(dir))) std::abort();
     base_dir = dir;
-    if (__start___sancov_cntrs && __stop___sancov_cntrs > __start___sancov_cntrs) {
-        counter_bytes = static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
+    counter_bytes = coverage_counter_count();
+    if (counter_bytes) {
         void* p = mmap(nullptr, counter_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) std::abort();
         shared_counters = static_cast<uint8_t*>(p);
@@ -238,8 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (waitpid(pid, &status, 0) < 0) {
     }
     if (shared_counters) {
+        uint8_t* own = coverage_counters();
         for (size_t i = 0; i < counter_bytes; ++i)
-            if (shared_counters[i] > __start___sancov_cntrs[i]) __start___sancov_cntrs[i] = shared_counters[i];
+            if (shared_counters[i] > own[i]) own[i] = shared_counters[i];
     }
 
     if (WIFSIGNALED(status)) {
@@ -251,8 +255,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int s : EXPECTED_STATUSES) known = known || s == code;
     if (!known) fail("unexpected exit status (sanitizer report above?)", std::to_string(code));
 
-    if (chdir(dir.c_str()) != 0) std::abort();
-    check_files_left();
-    if (chdir("/") != 0) std::abort();
+    check_files_left(dir, code == KEYS_EXHAUSTED_STATUS);
     return 0;
 }
