@@ -188,9 +188,12 @@ TEST_F(KeyView, ANormalEndLeavesTheFinalScreenAndRestoresTheTerminal) {
     int status = -1;
     ASSERT_TRUE(tmux_wait_exit(s, status));
     EXPECT_EQ(status, 0);
-    std::string screen = tmux_capture(s);
-    EXPECT_NE(screen.find("╔═══"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("bye"), std::string::npos) << screen;
+    // The final grid, printed after the alternate screen is gone, in place.
+    std::vector<std::string> rows = lines_of(tmux_capture(s));
+    ASSERT_GE(rows.size(), 24u);
+    EXPECT_EQ(rows[0], "╔" + repeat("═", 78) + "╗");
+    EXPECT_EQ(rows[1].substr(0, 30), "║ key view: Q quits, F fails");
+    EXPECT_EQ(rows[23], "bye");
     EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
 }
 

@@ -95,8 +95,10 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
     std::string command =
         "env TERM=" + shell_quote(term) + " LC_ALL=" + shell_quote(locale) + " ";
     if (!faketime.empty()) command += "faketime -f " + shell_quote(faketime) + " ";
+    // The pane then stays alive: a dead pane gets a notice from tmux that
+    // scrolls the top line of the final screen away.
     command += shell_quote(program) + "; echo $? >" + status_file + ".new && mv " + status_file +
-               ".new " + status_file;
+               ".new " + status_file + "; exec sleep 86400";
     int status = 0;
     run({"tmux", "-L", s.socket, "-f", "/dev/null", "start-server", ";",
          "set-option", "-g", "status", "off", ";",

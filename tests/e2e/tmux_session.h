@@ -14,8 +14,8 @@
 //   ASSERT_TRUE(tmux_wait_exit(s, status));                        // the program's exit status
 //
 // The pane runs with TERM=tmux-256color and LC_ALL=C.UTF-8 (or the locale
-// given), stays on screen after the program ends, and the server is killed
-// when the session goes out of scope.
+// given), keeps its last screen after the program ends (the pane stays
+// open), and the server is killed when the session goes out of scope.
 #pragma once
 #include <string>
 #include <vector>
