@@ -316,6 +316,9 @@ TEST_F(Series, SecondContinuationLinksTheFirstClosedFileToTheSecond) {
     load_file("checking.act");
     EXPECT_STREQ(reg.prev_file, "checking.002");
     EXPECT_STREQ(reg.next_file, "checking.act");
+    // Relinking is no save: the backups are those of the last save alone.
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"checking.001", "checking.002",
+                                                      "checking.act", "checking.old"}));
 }
 
 TEST_F(Series, SavingTheFirstClosedFileUpdatesEveryLaterFile) {
