@@ -297,6 +297,14 @@ TEST_F(Series, ContinuationClosesTheFullFileAndStartsTheNewOne) {
     EXPECT_EQ(reg.slots[495].mark, 'O');
 }
 
+TEST_F(Series, NewEntryRowAfterCheck9999IsNumbered0) {
+    full_first_file();
+    reg.slots[LAST].number = 9999;
+    continue_in_new_file();
+    EXPECT_EQ(reg.slots[0].number, 9999);
+    EXPECT_EQ(reg.slots[1].number, 0);
+}
+
 TEST_F(Series, SecondContinuationLinksTheFirstClosedFileToTheSecond) {
     three_files();
     EXPECT_STREQ(reg.prev_file, "checking.002");
