@@ -16,8 +16,8 @@
 
 namespace {
 
-std::vector<RowSpec> rows_for(int count, bool active) {
-    std::vector<RowSpec> rows{{' ', 0, '+', 100, 0}};
+std::vector<FileRow> rows_for(int count, bool active) {
+    std::vector<FileRow> rows{{' ', 0, '+', 100, 0}};
     int n = active ? count + 1 : count;
     for (int i = 1; i < n; ++i) rows.push_back({' ', static_cast<unsigned>(i), '-', 1, 0});
     return rows;

@@ -209,7 +209,7 @@ TEST(WorkingRegister, ChangingAnExistingRowRenumbersTheChecksBelow) {
 }
 
 TEST(WorkingRegister, FirstViewOfALongActiveFile) {
-    std::vector<RowSpec> rows{{'O', 0, '+', 5000, 0}};
+    std::vector<FileRow> rows{{'O', 0, '+', 5000, 0}};
     for (int i = 1; i <= 40; ++i) rows.push_back({' ', static_cast<unsigned>(100 + i), '-', 1, 0});
     rows.push_back({' ', 141, '+', 0, 0});
     ScenarioResult r = run_keys(account_file_text(rows, true), "");
@@ -223,7 +223,7 @@ TEST(WorkingRegister, FirstViewOfALongActiveFile) {
 }
 
 TEST(WorkingRegister, FirstViewOfAFullClosedFile) {
-    std::vector<RowSpec> rows{{' ', 0, '+', 0, 0}};
+    std::vector<FileRow> rows{{' ', 0, '+', 0, 0}};
     for (int i = 1; i < 500; ++i) rows.push_back({i % 2 ? 'O' : ' ', static_cast<unsigned>(i), '-', 2, 5});
     std::map<std::string, std::string> files{
         {"checking.001", account_file_text(rows, false)},

@@ -179,7 +179,7 @@ std::vector<int> keys_from(const std::string& script) {
     return keys;
 }
 
-std::string account_file_text(const std::vector<RowSpec>& rows, bool active,
+std::string account_file_text(const std::vector<FileRow>& rows, bool active,
                               const std::string& prev_file, const std::string& next_file,
                               const std::string& date, const std::string& time) {
     char line[160];
@@ -194,7 +194,7 @@ std::string account_file_text(const std::vector<RowSpec>& rows, bool active,
     bool first_file = prev_file == "checking.act";
     Money total{}, balance{};
     for (size_t i = 0; i < rows.size(); ++i) {
-        const RowSpec& r = rows[i];
+        const FileRow& r = rows[i];
         Money amount = make_money(r.sign, static_cast<uint32_t>(r.dollars),
                                   static_cast<uint16_t>(r.cents));
         if (i == 0) {

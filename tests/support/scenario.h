@@ -45,7 +45,7 @@ std::vector<int> keys_from(const std::string& script);
 std::string ascii_of(const std::string& cp437);
 
 // One row of an account file for tests; totals and balances are derived.
-struct RowSpec {
+struct FileRow {
     char mark;
     unsigned number;
     char sign;
@@ -58,7 +58,7 @@ struct RowSpec {
 // file the last row is the new-entry row. In a later file of the series
 // (prev_file not "checking.act") row 0's amount is taken as the carried
 // total and balance and written as +0.00.
-std::string account_file_text(const std::vector<RowSpec>& rows, bool active,
+std::string account_file_text(const std::vector<FileRow>& rows, bool active,
                               const std::string& prev_file = "checking.act",
                               const std::string& next_file = "checking.act",
                               const std::string& date = "06/15/90",
