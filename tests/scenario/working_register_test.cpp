@@ -297,3 +297,25 @@ TEST(WorkingRegister, SavingAClosedFileShowsItAgainAsAClosedFile) {
     EXPECT_NE(r.files["checking.001"].find("\"O\"7  "), std::string::npos);
     EXPECT_NE(r.files["checking.act"], files["checking.act"]);  // brought up to date
 }
+
+TEST(WorkingRegister, ConfirmationIsOffExactlyOnTheNewEntryRow) {
+    struct Case {
+        const char* script;
+        const char* f10;
+        int highlighted_line;
+    } cases[] = {
+        {"{F10}", " OFF", 11},             // no lasting effect on the new-entry row
+        {"{UP}", "  ON", 10},
+        {"{UP}{DOWN}", " OFF", 11},
+        {"{UP}{F10}", " OFF", 10},         // F10 away from it does count
+        {"{UP}{F10}{DOWN}{UP}", "  ON", 10},  // leaving the new-entry row sets it again
+        // Finishing the row above moves onto the new-entry row: OFF again.
+        {"{UP}{CTRLBS}30{ENTER}y", " OFF", 11},
+    };
+    for (const Case& c : cases) {
+        ScenarioResult r = run_keys(small_account(), c.script);
+        ASSERT_TRUE(r.exited) << c.script;
+        EXPECT_EQ(r.cells(2, 75, 78), c.f10) << c.script;
+        EXPECT_TRUE(row_highlighted(r, c.highlighted_line)) << c.script;
+    }
+}
