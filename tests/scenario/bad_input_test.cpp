@@ -1,0 +1,264 @@
+// The whole program under bad input: damaged account files and senseless key
+// streams end cleanly, leave every account file loadable, and nothing read
+// from a file reaches the terminal as a control sequence.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "console/console.h"
+#include "files/account_file.h"
+#include "register/register.h"
+#include "support/scenario.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Every way the program ends, and the headless end of the keys.
+const std::set<int> PROGRAM_STATUSES = {0, 11, 12, 16, 21, 31, 32, 41, 50, 51, 59, 62, 66, 67, 97};
+
+std::string entry(char mark, unsigned number, const char* amount, const char* total, const char* balance,
+                  const std::string& comment) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total, balance);
+    return line + comment + "\" \r\n";
+}
+
+std::string active_file(unsigned count, const std::string& rows) {
+    char head[96];
+    std::snprintf(head, sizeof head, "2.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", count);
+    return head + rows;
+}
+
+const std::string BLANKS(19, ' ');
+
+std::string padded(std::string s) {
+    s.resize(19, ' ');
+    return s;
+}
+
+// Damaged files the reader takes leniently.
+struct Damaged {
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<Damaged> damaged_files() {
+    std::string many;
+    for (int i = 1; i < 501; ++i) many += entry(' ', 100 + i, "\"-\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS);
+    return {
+        {"largest amounts",
+         active_file(2, entry('X', 0, "\"+\"4294967295.99", "\"+\"4294967295.99", "\"+\"4294967295.99", BLANKS) +
+                            entry(' ', 65535, "\"-\"4294967295.99", "\"-\"4294967295.99", "\"+\"0.0", BLANKS) +
+                            entry(' ', 9999, "\"-\"0.0", "\"+\"0.0", "\"+\"0.0", BLANKS))},
+        {"cents far above 99",
+         active_file(1, entry(' ', 0, "\"+\"5.65535", "\"+\"5.65535", "\"+\"5.65535", BLANKS) +
+                            entry(' ', 101, "\"-\"0.999", "\"-\"0.999", "\"+\"0.0", BLANKS))},
+        {"signs and marks that are neither",
+         active_file(1, entry('?', 0, "\"*\"5.0", "\"\"\"5.0", "\"\x01\"5.0", BLANKS) +
+                            entry('\x1b', 101, "\"\x7f\"1.0", "\"Z\"4.0", "\"+\"5.0", BLANKS))},
+        {"control and high bytes in comments",
+         active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded("\x1b[2J\x1b]2;x\x07\t\r\n\b")) +
+                            entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", padded("\xff\xfe\x9b\x80\xc9\xcd")))},
+        {"NUL bytes in comments",
+         active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", std::string("a\0b\0c", 5) + std::string(14, ' ')) +
+                            entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", std::string(19, '\0')))},
+        {"count of 501 in the active file", active_file(501, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
+        {"rows missing after the header", active_file(40, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
+        {"garbage header words", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
+    };
+}
+
+void expect_accounts_load(const ScenarioResult& r) {
+    for (const auto& [name, bytes] : r.files) {
+        bool account = name == "checking.act" ||
+                       (name.size() == 12 && name.compare(0, 9, "checking.") == 0 && name != "checking.old" &&
+                        name != "checking.bad");
+        if (!account) continue;
+        clear_register();
+        reset_register_for_load();
+        is_active_file = name == "checking.act" ? 1 : 0;
+        EXPECT_EQ(parse_account_text(bytes, nullptr), 0) << name << " no longer loads";
+    }
+}
+
+// Looking at every row in both views, typing an amount and a comment,
+// saving, then quitting without a further save.
+const char* const TOUR =
+    "x{F9}{HOME}{PGDN}{PGDN}{END}{UP}{UP}{DOWN}{F9}{PGUP}{HOME}{END}7.07{ENTER}{SPACE}{ALTD}"
+    "{ESC}fs{ESC}qyn";
+
+TEST(BadInput, DamagedFilesThroughTheWholeProgram) {
+    for (const Damaged& d : damaged_files()) {
+        SCOPED_TRACE(d.what);
+        Scenario s;
+        s.files["checking.act"] = d.bytes;
+        s.keys = keys_from(TOUR);
+        s.date = "06/16/90";
+        s.time = "09:05:07";
+        ScenarioResult r = run_scenario(s);
+        EXPECT_TRUE(r.exited) << "ended by a signal or without its screen\n" << r.error_output;
+        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
+        expect_accounts_load(r);
+    }
+}
+
+// Deterministic streams of keys, weighted towards the ones that do something.
+std::vector<int> random_keys(unsigned seed, int count) {
+    static const char PLAIN[] = "0123456789.+-*xXyYnNcCqQfFsSpP1234?hH \r\x1b\b\x7f\n";
+    static const int SCANS[] = {SCAN_ALT_D, SCAN_F9, SCAN_F10, SCAN_HOME, SCAN_UP, SCAN_PGUP, SCAN_LEFT,
+                                SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL};
+    std::vector<int> keys;
+    unsigned x = seed * 2654435761u + 1;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    while (static_cast<int>(keys.size()) < count) {
+        unsigned r = next() % 100;
+        if (r < 20) {
+            keys.push_back(0);
+            keys.push_back(SCANS[next() % (sizeof SCANS / sizeof SCANS[0])]);
+        } else if (r < 97) {
+            keys.push_back(static_cast<unsigned char>(PLAIN[next() % (sizeof PLAIN - 1)]));
+        } else {
+            keys.push_back(static_cast<int>(next() % 256));
+        }
+    }
+    return keys;
+}
+
+std::string small_series_file(const char* prev, const char* next, bool active, unsigned first, int rows) {
+    std::string body = entry(' ', first - 1, "\"+\"100.0", "\"+\"100.0", "\"+\"100.0", padded("Carry-over."));
+    for (int i = 1; i <= rows; ++i) body += entry(' ', first - 1 + i, "\"-\"1.5", "\"+\"98.50", "\"+\"100.0", BLANKS);
+    if (active) body += entry(' ', first + rows, "\"-\"0.0", "\"+\"98.50", "\"+\"100.0", BLANKS);
+    char head[96];
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4d   06/15/90   14:30:00\r\n", prev, next,
+                  active ? rows : rows + 1);
+    return head + body;
+}
+
+TEST(BadInput, RandomKeyStreamsEndCleanly) {
+    int runs = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Scenario s;
+        if (seed % 3 == 1) {
+            s.files["checking.act"] = small_series_file("checking.act", "checking.act", true, 101, 4);
+        } else if (seed % 3 == 2) {
+            s.files["checking.001"] = small_series_file("checking.act", "checking.act", false, 101, 30);
+            s.files["checking.act"] = small_series_file("checking.001", "checking.act", true, 131, 2);
+        }
+        s.keys = random_keys(seed, 400);
+        s.date = "06/16/90";
+        s.time = "09:05:07";
+        ScenarioResult r = run_scenario(s);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_TRUE(r.exited) << r.error_output;
+        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
+        expect_accounts_load(r);
+        ++runs;
+    }
+    std::printf("[ key streams ] %d runs of 400 keys\n", runs);
+}
+
+// --- the real terminal --------------------------------------------------
+
+// Runs the program on a pseudo-terminal in dir, typing keys after the first
+// screen has come; returns every byte the program wrote to the terminal.
+std::string run_on_terminal(const std::string& dir, const std::vector<std::string>& keys, int& status) {
+    winsize size{25, 80, 0, 0};
+    int master = -1;
+    std::fflush(nullptr);
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        alarm(20);
+        _exit(program_main());
+    }
+    std::string out;
+    if (pid < 0) return out;
+    size_t typed = 0;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        int ready = poll(&p, 1, 300);
+        if (ready > 0) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        } else if (typed < keys.size()) {
+            // Quiet for a moment: the program waits for a key.
+            const std::string& key = keys[typed++];
+            if (write(master, key.data(), key.size()) < 0) break;
+        } else if (ready == 0) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                close(master);
+                return out;
+            }
+        }
+    }
+    close(master);
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+const std::string F9 = "\x1b[20~";  // xterm
+
+void expect_no_file_controls(const std::string& out) {
+    ASSERT_FALSE(out.empty());
+    ASSERT_NE(out.find("OWNED"), std::string::npos) << "the comments were not shown";
+    EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos) << "a title sequence from the file reached the terminal";
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
+    EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "a status request from the file reached the terminal";
+    EXPECT_EQ(out.find('\x0e'), std::string::npos) << "a shift-out from the file reached the terminal";
+}
+
+// The escape sequences in these comments would clear the screen, set the
+// window title and ring the bell if they reached the terminal raw.
+TEST(BadInput, FileBytesNeverReachTheTerminalAsControls) {
+    const std::string hostile = "\x1b]2;OWNED\x07\x1b[6n\x9b" "5n";
+    TempDir dir;
+    write_file("checking.act",
+               active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
+                                  entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", padded("\x1b[2J\x1b[?1049l\x0e"))));
+    int status = -1;
+    // Title, comments view, then quit without saving.
+    std::string out = run_on_terminal(dir.path(), {"x", F9, "\x1b", "q", "y", "n"}, status);
+    expect_no_file_controls(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A fatal end leaves its last screen on the terminal after the program has
+// let it go; the comments on that screen are still only glyphs.
+TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
+    TempDir dir;
+    const std::string hostile = "\x1b]2;OWNED\x07\x1b[6n\x0e";
+    std::string closed = "2.00  checking.act  checking.002 \r\n   2   06/15/90   14:30:00\r\n" +
+                         entry(' ', 100, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
+                         entry(' ', 101, "\"-\"1.0", "\"+\"4.0", "\"+\"5.0", padded(hostile));
+    write_file("checking.001", closed);
+    write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
+    int status = -1;
+    // To the previous file (sure, no save), comments view, save (sure): its next file is missing.
+    std::string out = run_on_terminal(dir.path(), {"x", "\x1b", "f", "p", "y", "n", F9, "\x1b", "f", "s", "y"}, status);
+    expect_no_file_controls(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
+}
+
+}  // namespace
