@@ -93,7 +93,11 @@ void push_text(const std::string& text) {
     for (char c : text) headless_push_keys({static_cast<unsigned char>(c), HEADLESS_KEY_PAUSE});
 }
 
-void push_quit() { push_text("\x1b" "4y"); }  // Escape menu, Quit, yes
+void push_quit() {
+    push_text(
+        "\x1b"
+        "4y");
+}  // Escape menu, Quit, yes
 
 // Digits typed into the amount field of the new-entry row of a 499-row file.
 void BM_DigitInAmountField(benchmark::State& state) {

@@ -29,7 +29,9 @@ const char OLD_NAME[] = "checking.old";
 const char BAD_NAME[] = "checking.bad";
 constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
 
-bool is_active_name(const char* name) { return std::strcmp(name, ACTIVE_NAME) == 0; }
+bool is_active_name(const char* name) {
+    return std::strcmp(name, ACTIVE_NAME) == 0;
+}
 
 void set_open_file(const char* name) {
     std::snprintf(current_file_name, sizeof current_file_name, "%s", name);
@@ -145,7 +147,9 @@ RowEditor editor_for_row(int index) {
     return is_active_name(reg.prev_file) ? edit_opening_row : view_carry_over_row;
 }
 
-int edit_opening_row(int) { return edit_opening_amount(0); }
+int edit_opening_row(int) {
+    return edit_opening_amount(0);
+}
 
 void start_file_visit() {
     reset_register_for_load();

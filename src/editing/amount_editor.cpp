@@ -24,8 +24,12 @@ bool first_run_mode = false;
 
 enum CentsState { CENTS_FIRST, CENTS_SECOND, CENTS_SHIFT };
 
-bool is_sign_key(int key) { return key == '+' || key == '=' || key == '-' || key == '*'; }
-char sign_of_key(int key) { return key == '+' || key == '=' ? '+' : '-'; }
+bool is_sign_key(int key) {
+    return key == '+' || key == '=' || key == '-' || key == '*';
+}
+char sign_of_key(int key) {
+    return key == '+' || key == '=' ? '+' : '-';
+}
 
 void show_highlighted_at(int row, int col, const char* text, int back_col) {
     set_text_position(row, col);
@@ -73,7 +77,9 @@ bool complete_with(int key, int index, char& pending_sign, bool& row_is_check, i
 }
 
 // Escape in the initial-balance box: abandon the new account after a yes.
-int first_run_escape() { return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY; }
+int first_run_escape() {
+    return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY;
+}
 
 uint32_t dollars_value(const char* dollars_text) {
     uint32_t value = 0;
@@ -175,12 +181,18 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
 
 int code_without_amount(const AmountField& f) {
     switch (f.pending) {
-        case MENU_NEXT_FILE: return EDIT_NEXT_FILE;
-        case MENU_PREVIOUS_FILE: return EDIT_PREVIOUS_FILE;
-        case MENU_SAVE: return EDIT_SAVE;
-        case MENU_QUIT: return EDIT_QUIT;
-        case EDIT_KEY: return f.mark_toggled ? EDIT_KEY_MARKED : EDIT_KEY;
-        default: return EDIT_HELP;
+        case MENU_NEXT_FILE:
+            return EDIT_NEXT_FILE;
+        case MENU_PREVIOUS_FILE:
+            return EDIT_PREVIOUS_FILE;
+        case MENU_SAVE:
+            return EDIT_SAVE;
+        case MENU_QUIT:
+            return EDIT_QUIT;
+        case EDIT_KEY:
+            return f.mark_toggled ? EDIT_KEY_MARKED : EDIT_KEY;
+        default:
+            return EDIT_HELP;
     }
 }
 
@@ -291,17 +303,23 @@ int view_carry_over_row(int index) {
         }
     }
     switch (pending) {
-        case MENU_QUIT: return EDIT_QUIT;
-        case MENU_SAVE: return EDIT_SAVE;
-        case MENU_PREVIOUS_FILE: return EDIT_PREVIOUS_FILE;
-        case MENU_NEXT_FILE: return EDIT_NEXT_FILE;
-        case EDIT_KEY: return EDIT_KEY;
-        default: return EDIT_HELP;
+        case MENU_QUIT:
+            return EDIT_QUIT;
+        case MENU_SAVE:
+            return EDIT_SAVE;
+        case MENU_PREVIOUS_FILE:
+            return EDIT_PREVIOUS_FILE;
+        case MENU_NEXT_FILE:
+            return EDIT_NEXT_FILE;
+        case EDIT_KEY:
+            return EDIT_KEY;
+        default:
+            return EDIT_HELP;
     }
 }
 
-int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
-               bool& row_is_check, bool& mark_toggled) {
+int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index, bool& row_is_check,
+               bool& mark_toggled) {
     CentsState state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
     pending_sign = reg.slots[index].amount.sign;
     row_is_check = true;

@@ -41,17 +41,19 @@ const PromptLine PROMPTS[] = {
      false, 77, nullptr},
     {"  There is no room in this file for a new record.  Press any key to continue.", nullptr,
      false, 77, nullptr},
-    {"      Warning!  This was previously marked verified.  Are You Sure (y/n)? ", YES_NO, true,
-     74, nullptr},
-    {"          Press G for Go when printer is ready or Escape to cancel.", GO_OR_ESCAPE, true,
-     67, nullptr},
+    {"      Warning!  This was previously marked verified.  Are You Sure (y/n)? ", YES_NO, true, 74,
+     nullptr},
+    {"          Press G for Go when printer is ready or Escape to cancel.", GO_OR_ESCAPE, true, 67,
+     nullptr},
     {"       Press F for form feed to printer, or any other key to continue.", nullptr, true, 70,
      send_form_feed},
     {"Your printer is not responding.  Either fix and hit G, or hit Escape to cancel.",
      GO_OR_ESCAPE, true, 79, nullptr},
 };
 
-int fold_key(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
+int fold_key(int key) {
+    return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+}
 
 bool answers(const PromptLine& line, int key) {
     if (line.keys == nullptr) return true;
@@ -85,20 +87,34 @@ int ask_prompt(const PromptLine& line) {
     return key;
 }
 
-int ask_are_you_sure() { return ask_prompt(PROMPTS[PROMPT_ARE_YOU_SURE]); }
+int ask_are_you_sure() {
+    return ask_prompt(PROMPTS[PROMPT_ARE_YOU_SURE]);
+}
 
 int ask_save_file() {
     return ask_prompt(PROMPTS[is_active_file == 1 ? PROMPT_SAVE_ACTIVE : PROMPT_SAVE_CLOSED]);
 }
 
-void tell_minimum_check_number() { ask_prompt(PROMPTS[PROMPT_MINIMUM_CHECK_NUMBER]); }
+void tell_minimum_check_number() {
+    ask_prompt(PROMPTS[PROMPT_MINIMUM_CHECK_NUMBER]);
+}
 
-void tell_no_room() { ask_prompt(PROMPTS[PROMPT_NO_ROOM]); }
+void tell_no_room() {
+    ask_prompt(PROMPTS[PROMPT_NO_ROOM]);
+}
 
-int ask_unmark_verified() { return ask_prompt(PROMPTS[PROMPT_UNMARK_VERIFIED]); }
+int ask_unmark_verified() {
+    return ask_prompt(PROMPTS[PROMPT_UNMARK_VERIFIED]);
+}
 
-int ask_printer_ready() { return ask_prompt(PROMPTS[PROMPT_PRINTER_READY]); }
+int ask_printer_ready() {
+    return ask_prompt(PROMPTS[PROMPT_PRINTER_READY]);
+}
 
-int ask_form_feed() { return ask_prompt(PROMPTS[PROMPT_FORM_FEED]); }
+int ask_form_feed() {
+    return ask_prompt(PROMPTS[PROMPT_FORM_FEED]);
+}
 
-int ask_printer_retry() { return ask_prompt(PROMPTS[PROMPT_PRINTER_RETRY]); }
+int ask_printer_retry() {
+    return ask_prompt(PROMPTS[PROMPT_PRINTER_RETRY]);
+}

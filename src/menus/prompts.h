@@ -5,10 +5,10 @@
 // ask_prompt writes the text at row 25, column 1, reads keys until one it
 // accepts, wipes the line with blank_width spaces and puts the cursor back.
 struct PromptLine {
-    const char* text;     // leading and trailing spaces included
-    const char* keys;     // keys that answer it, compared after folding; nullptr: any key
-    bool fold;            // upper-case letters count as lower case
-    int blank_width;      // spaces that wipe it afterwards
+    const char* text;            // leading and trailing spaces included
+    const char* keys;            // keys that answer it, compared after folding; nullptr: any key
+    bool fold;                   // upper-case letters count as lower case
+    int blank_width;             // spaces that wipe it afterwards
     void (*on_answer)(int key);  // called with the answer before the wipe, or nullptr
 };
 

@@ -23,7 +23,7 @@ constexpr int FIRST_LINE = 6;  // screen line of register row 0
 constexpr int AREA_LEFT = 2;
 constexpr int AREA_RIGHT = 79;
 constexpr int ROW_WIDTH = AREA_RIGHT - AREA_LEFT + 1;  // 78
-constexpr int CURSOR_COLUMN = 32;                     // last dollar digit of the amount
+constexpr int CURSOR_COLUMN = 32;                      // last dollar digit of the amount
 
 constexpr int NUMBER_COLUMN = 6;
 constexpr int MARK_COLUMN = 17;
@@ -35,7 +35,9 @@ constexpr int LAST_COLUMN = 61;
 constexpr int HIGHLIGHT_TEXT = COLOR_BLACK_PC;
 constexpr int HIGHLIGHT_BACKGROUND = COLOR_LIGHT_GREY_PC;
 
-int line_of(int screen_row) { return screen_row + FIRST_LINE; }
+int line_of(int screen_row) {
+    return screen_row + FIRST_LINE;
+}
 
 // Frame rows: a pattern of 80 characters whose '|' are double vertical
 // lines and '!' single ones; the border rows are built from their tees.
@@ -70,18 +72,27 @@ std::string border_row(char left, char right, std::initializer_list<Tee> tees) {
 
 std::string frame_row(int line) {
     switch (line) {
-        case 1: return border_row(BOX_DTL, BOX_DTR, {{24, BOX_DT_DOWN}, {52, BOX_DT_DOWN}});
-        case 2: return text_row(FRAME_ROW_2);
+        case 1:
+            return border_row(BOX_DTL, BOX_DTR, {{24, BOX_DT_DOWN}, {52, BOX_DT_DOWN}});
+        case 2:
+            return text_row(FRAME_ROW_2);
         case 3:
             return border_row(BOX_DT_RIGHT, BOX_DT_LEFT,
-                              {{14, BOX_DT_DOWN}, {20, BOX_DT_DOWN}, {24, BOX_DT_UP},
-                               {40, BOX_DT_DOWN}, {52, BOX_DT_UP}, {60, BOX_DT_DOWN}});
-        case 4: return text_row(FRAME_ROW_4);
+                              {{14, BOX_DT_DOWN},
+                               {20, BOX_DT_DOWN},
+                               {24, BOX_DT_UP},
+                               {40, BOX_DT_DOWN},
+                               {52, BOX_DT_UP},
+                               {60, BOX_DT_DOWN}});
+        case 4:
+            return text_row(FRAME_ROW_4);
         case 5:
             return border_row(BOX_DT_RIGHT, BOX_DT_LEFT,
                               {{14, BOX_DT_UP}, {20, BOX_DT_UP}, {40, BOX_DT_UP}, {60, BOX_DT_UP}});
-        case 24: return border_row(BOX_DBL, BOX_DBR, {});
-        default: return text_row(FRAME_AREA_ROW);
+        case 24:
+            return border_row(BOX_DBL, BOX_DBR, {});
+        default:
+            return text_row(FRAME_AREA_ROW);
     }
 }
 
@@ -222,7 +233,9 @@ void highlight_row(int index, int screen_row) {
     set_text_position(line_of(screen_row), CURSOR_COLUMN);
 }
 
-void unhighlight_row(int index, int screen_row) { draw_row(index, screen_row); }
+void unhighlight_row(int index, int screen_row) {
+    draw_row(index, screen_row);
+}
 
 void write_highlighted(const char* s) {
     int text = set_text_color(HIGHLIGHT_TEXT);
@@ -317,7 +330,9 @@ void show_saved_marks(int top, int highlighted_screen_row) {
     });
 }
 
-void scroll_rows_up() { scroll_rectangle(SCROLL_UP, FIRST_LINE, AREA_LEFT, 23, AREA_RIGHT, 1, 0); }
+void scroll_rows_up() {
+    scroll_rectangle(SCROLL_UP, FIRST_LINE, AREA_LEFT, 23, AREA_RIGHT, 1, 0);
+}
 
 void scroll_rows_down() {
     scroll_rectangle(SCROLL_DOWN, FIRST_LINE, AREA_LEFT, 23, AREA_RIGHT, 1, 0);

@@ -1,4 +1,6 @@
 // File visits, the editor choice and the ways out of the main loop.
+#include "app/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "console/console.h"
 #include "console/headless.h"
 #include "editing/amount_editor.h"
@@ -46,8 +47,8 @@ TEST(FileVisit, FirstViewPutsTheLastRowOnScreen) {
     for (const Case& c : cases) {
         TempDir dir;
         const char* name = c.active ? "checking.act" : "checking.003";
-        write_file(name, account_file_text(rows_for(c.entry_count, c.active), c.active,
-                                           c.prev_file));
+        write_file(name,
+                   account_file_text(rows_for(c.entry_count, c.active), c.active, c.prev_file));
         console_start_headless();
         clear_register();
         std::snprintf(current_file_name, sizeof current_file_name, "%s", name);
@@ -93,8 +94,9 @@ TEST(ProgramStart, AnEmptyActiveFileEndsWithItsMessage) {
     s.keys = keys_from("x");
     ScenarioResult r = run_scenario(s);
     EXPECT_EQ(r.exit_status, 31);
-    EXPECT_NE(r.error_output.find("Spurious file checking.act exists, please delete and start over."),
-              std::string::npos);
+    EXPECT_NE(
+        r.error_output.find("Spurious file checking.act exists, please delete and start over."),
+        std::string::npos);
 }
 
 // An active file that claims 500 rows puts the highlight on slot 500; the
@@ -122,7 +124,8 @@ TEST(MainLoop, QuitAsksTheSaveQuestionOfTheOpenFile) {
     s.keys = keys_from("x{ESC}4y");
     ScenarioResult r = run_scenario(s);
     EXPECT_EQ(r.exit_status, 97);
-    EXPECT_EQ(r.cells(25, 1, 69), "          Do you wish to save the current version of the file? (Y/N) ");
+    EXPECT_EQ(r.cells(25, 1, 69),
+              "          Do you wish to save the current version of the file? (Y/N) ");
 }
 
 // Next file from the active file opens it again: no title, BAL again.

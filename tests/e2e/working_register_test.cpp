@@ -37,7 +37,7 @@ std::vector<std::string> pane(TmuxSession& s) {
 
 std::string at(TmuxSession& s, int row, int col, int width) {
     return pane(s)[static_cast<size_t>(row - 1)].substr(static_cast<size_t>(col - 1),
-                                                         static_cast<size_t>(width));
+                                                        static_cast<size_t>(width));
 }
 
 // Waits until the cells from (row, col) read text.
@@ -46,10 +46,10 @@ std::string at(TmuxSession& s, int row, int col, int width) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (at(s, row, col, width) != text) {
         if (std::chrono::steady_clock::now() > end)
-            return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
-                                                 << at(s, row, col, width) << "\", not \"" << text
-                                                 << "\"\n"
-                                                 << tmux_capture(s);
+            return ::testing::AssertionFailure()
+                   << "row " << row << " col " << col << " reads \"" << at(s, row, col, width)
+                   << "\", not \"" << text << "\"\n"
+                   << tmux_capture(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return ::testing::AssertionSuccess();
@@ -121,7 +121,10 @@ TEST(WorkingRegisterE2E, EntriesMarksAndACorrectionReachTheFile) {
 
     std::string file = read_file("checking.act");
     EXPECT_NE(file.find("   4   06/16/90   09:05:07\r\n"), std::string::npos) << file;
-    EXPECT_NE(file.find("\"O\"101  \"-\"125.50  \"+\"374.50  \"+\"374.50  "), std::string::npos) << file;
-    EXPECT_NE(file.find("\" \"102  \"-\"20.0  \"+\"354.50  \"+\"374.50  "), std::string::npos) << file;
-    EXPECT_NE(file.find("\" \"0  \"+\"1000.0  \"+\"1354.50  \"+\"374.50  "), std::string::npos) << file;
+    EXPECT_NE(file.find("\"O\"101  \"-\"125.50  \"+\"374.50  \"+\"374.50  "), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\" \"102  \"-\"20.0  \"+\"354.50  \"+\"374.50  "), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("\" \"0  \"+\"1000.0  \"+\"1354.50  \"+\"374.50  "), std::string::npos)
+        << file;
 }

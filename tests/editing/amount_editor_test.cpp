@@ -1,4 +1,6 @@
 // The row editors on the headless console: keys in, Register and codes out.
+#include "editing/amount_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,14 +9,15 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "editing/amount_editor.h"
 #include "editing/edit_result.h"
 #include "register/register.h"
 #include "screen/screen.h"
 
 namespace {
 
-Money m(char sign, uint32_t dollars, uint16_t cents) { return make_money(sign, dollars, cents); }
+Money m(char sign, uint32_t dollars, uint16_t cents) {
+    return make_money(sign, dollars, cents);
+}
 
 std::string money_str(const Money& v) {
     char buf[32];
@@ -24,7 +27,7 @@ std::string money_str(const Money& v) {
 }
 
 class AmountEditorTest : public ::testing::Test {
-protected:
+  protected:
     // Slot 0 opening +500.00 marked 'O'; slot 1 check 101 for 25.00;
     // slot 2 a deposit of 100.00; slot 3 the new-entry row numbered 102.
     void SetUp() override {
@@ -62,7 +65,9 @@ protected:
     }
 };
 
-std::vector<int> typed(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
+std::vector<int> typed(const std::string& s) {
+    return std::vector<int>(s.begin(), s.end());
+}
 
 }  // namespace
 
@@ -82,7 +87,9 @@ TEST_F(AmountEditorTest, TypingOnTheNewEntryRow) {
         {"78.\b\r", "-78.00", 102, 103},     // back to the dollars, digits kept
         {"78.\b\b9\r", "-79.00", 102, 103},  // then Backspace takes the 8
         {"1.234\r", "-1.34", 102, 103},
-        {"99.99\x7f" "5\r", "-5.00", 102, 103},
+        {"99.99\x7f"
+         "5\r",
+         "-5.00", 102, 103},
         {"99\x7f.25\r", "-0.25", 102, 103},
         {"ab!5\r", "-5.00", 102, 103},
         {"5.\r", "-5.00", 102, 103},
@@ -165,14 +172,32 @@ TEST_F(AmountEditorTest, CompletingAnExistingRowRenumbersAndReportsIt) {
     } cases[] = {
         // Ctrl-Backspace first: the field starts with the stored amount.
         // The deposit becomes a check: it takes 102, the new-entry row 103.
-        {2, ' ', "\x7f" "20\r", EDIT_STORED_NUMBERS, 101, 102, 103, "+455.00"},
-        {2, 'X', "\x7f" "20\r", EDIT_STORED_BALANCES_NUMBERS, 101, 102, 103, "+455.00"},
+        {2, ' ',
+         "\x7f"
+         "20\r",
+         EDIT_STORED_NUMBERS, 101, 102, 103, "+455.00"},
+        {2, 'X',
+         "\x7f"
+         "20\r",
+         EDIT_STORED_BALANCES_NUMBERS, 101, 102, 103, "+455.00"},
         // The check becomes a deposit: the pending number closes the gap.
-        {1, ' ', "\x7f" "25+", EDIT_STORED_NUMBERS, 0, 0, 101, "+625.00"},
+        {1, ' ',
+         "\x7f"
+         "25+",
+         EDIT_STORED_NUMBERS, 0, 0, 101, "+625.00"},
         // Same kind, new amount: no numbers change.
-        {2, ' ', "\x7f" "50+", EDIT_STORED, 101, 0, 102, "+525.00"},
-        {2, 'X', "\x7f" "50+", EDIT_STORED_BALANCES, 101, 0, 102, "+525.00"},
-        {2, ' ', " \x7f" "50+", EDIT_STORED_BALANCES, 101, 0, 102, "+525.00"},
+        {2, ' ',
+         "\x7f"
+         "50+",
+         EDIT_STORED, 101, 0, 102, "+525.00"},
+        {2, 'X',
+         "\x7f"
+         "50+",
+         EDIT_STORED_BALANCES, 101, 0, 102, "+525.00"},
+        {2, ' ',
+         " \x7f"
+         "50+",
+         EDIT_STORED_BALANCES, 101, 0, 102, "+525.00"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -190,7 +215,9 @@ TEST_F(AmountEditorTest, CompletingAnExistingRowRenumbersAndReportsIt) {
 TEST_F(AmountEditorTest, ConfirmationNoPutsTheStoredSignBackAndEditingGoesOn) {
     confirm_entry = 1;
     // '+' then no; Enter then yes: a check.
-    EXPECT_EQ(edit(2, typed("\x7f" "5+n\ry")), EDIT_STORED_NUMBERS);
+    EXPECT_EQ(edit(2, typed("\x7f"
+                            "5+n\ry")),
+              EDIT_STORED_NUMBERS);
     EXPECT_EQ(money_str(reg.slots[2].amount), "-5.00");
     EXPECT_EQ(headless_row(25), std::string(80, ' '));
 
@@ -198,7 +225,9 @@ TEST_F(AmountEditorTest, ConfirmationNoPutsTheStoredSignBackAndEditingGoesOn) {
     confirm_entry = 1;
     // Enter then no (the stored '+' comes back); then '-' and yes.
     highlight_row(2, 2);
-    headless_type("\x7f" "7\rn");
+    headless_type(
+        "\x7f"
+        "7\rn");
     headless_push_keys({0, SCAN_UP});
     EXPECT_EQ(edit_row_amount(2), EDIT_KEY);
     EXPECT_EQ(headless_row(8).substr(25, 11), "      7.00+");
@@ -224,7 +253,9 @@ TEST_F(AmountEditorTest, OpeningRow) {
     SetUp();
     reg.slots[0].mark = ' ';
     recompute();
-    EXPECT_EQ(edit(0, typed("\x7f" "600+")), EDIT_STORED);
+    EXPECT_EQ(edit(0, typed("\x7f"
+                            "600+")),
+              EDIT_STORED);
     EXPECT_EQ(money_str(reg.slots[0].balance), "+0.00");
     EXPECT_EQ(money_str(reg.slots[3].total), "+675.00");
 

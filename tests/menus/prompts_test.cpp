@@ -1,4 +1,6 @@
 // The prompt-line questions and notices: texts, keys, wipes, cursor.
+#include "menus/prompts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "menus/prompts.h"
 #include "print/printer.h"
 #include "register/register.h"
 #include "support/test_support.h"
@@ -21,10 +22,22 @@ struct Question {
     int blank;
 };
 
-int tell_minimum() { tell_minimum_check_number(); return 0; }
-int tell_room() { tell_no_room(); return 0; }
-int ask_save_active() { is_active_file = 1; return ask_save_file(); }
-int ask_save_closed() { is_active_file = 0; return ask_save_file(); }
+int tell_minimum() {
+    tell_minimum_check_number();
+    return 0;
+}
+int tell_room() {
+    tell_no_room();
+    return 0;
+}
+int ask_save_active() {
+    is_active_file = 1;
+    return ask_save_file();
+}
+int ask_save_closed() {
+    is_active_file = 0;
+    return ask_save_file();
+}
 
 const Question QUESTIONS[] = {
     {"are_you_sure", ask_are_you_sure, "                              Are You Sure (y/n)? ", 50},
@@ -47,7 +60,7 @@ const Question QUESTIONS[] = {
 };
 
 class PromptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         printer_use_memory();
@@ -99,7 +112,8 @@ TEST_F(PromptTest, TextWipeAndCursor) {
         std::string text = q.text;
         // Under the blank: spaces; beyond it what was there, except that the
         // closed-file save text leaves its own trailing space in column 70.
-        EXPECT_EQ(row.substr(0, static_cast<size_t>(q.blank)), std::string(static_cast<size_t>(q.blank), ' '))
+        EXPECT_EQ(row.substr(0, static_cast<size_t>(q.blank)),
+                  std::string(static_cast<size_t>(q.blank), ' '))
             << q.name;
         for (size_t c = static_cast<size_t>(q.blank); c < 79; ++c) {
             char expected = c < text.size() ? text[c] : '#';
@@ -142,7 +156,8 @@ TEST_F(PromptTest, AnswersAreFoldedAndOtherKeysIgnored) {
 }
 
 TEST_F(PromptTest, NoticesTakeAnyOneKeyEscapeAndExtendedIncluded) {
-    for (std::vector<int> keys : {std::vector<int>{CODE_ESCAPE, 'z'}, std::vector<int>{0, SCAN_ALT_D, 'z'}}) {
+    for (std::vector<int> keys :
+         {std::vector<int>{CODE_ESCAPE, 'z'}, std::vector<int>{0, SCAN_ALT_D, 'z'}}) {
         for (void (*tell)() : {tell_no_room, tell_minimum_check_number}) {
             SetUp();
             headless_push_keys(keys);

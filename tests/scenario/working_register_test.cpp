@@ -31,7 +31,8 @@ std::string small_account() {
                              true);
 }
 
-ScenarioResult run_keys(const std::map<std::string, std::string>& files, const std::string& script) {
+ScenarioResult run_keys(const std::map<std::string, std::string>& files,
+                        const std::string& script) {
     Scenario s;
     s.files = files;
     s.keys = keys_from(TITLE_KEY + script);
@@ -91,15 +92,18 @@ TEST(WorkingRegister, RoadOfOneEntry) {
     EXPECT_EQ(saved.exit_status, 0);
     const std::string& file = saved.files["checking.act"];
     EXPECT_EQ(file.substr(file.find("\r\n") + 2, 4), "   2");
-    EXPECT_EQ(entry_line(file, 1), "\" \"101  \"-\"125.50  \"+\"374.50  \"+\"500.0  \"                   \" ");
-    EXPECT_EQ(entry_line(file, 2), "\" \"102  \"+\"0.0  \"+\"374.50  \"+\"500.0  \"                   \" ");
+    EXPECT_EQ(entry_line(file, 1),
+              "\" \"101  \"-\"125.50  \"+\"374.50  \"+\"500.0  \"                   \" ");
+    EXPECT_EQ(entry_line(file, 2),
+              "\" \"102  \"+\"0.0  \"+\"374.50  \"+\"500.0  \"                   \" ");
     EXPECT_EQ(saved.files["checking.old"], fresh_account());
     // quit clears the screen before the end
     EXPECT_EQ(saved.ascii_screen(), std::string(80, ' ') + ([] {
-                  std::string s;
-                  for (int i = 0; i < 24; ++i) s += "\n" + std::string(80, ' ');
-                  return s;
-              })());
+                                        std::string s;
+                                        for (int i = 0; i < 24; ++i)
+                                            s += "\n" + std::string(80, ' ');
+                                        return s;
+                                    })());
 }
 
 TEST(WorkingRegister, QuitWithoutSavingLeavesTheFileAsItWas) {
@@ -169,14 +173,16 @@ TEST(WorkingRegister, MarkingAndUnmarkingRefreshTheBalancesBelow) {
                                "{UP}{UP}{UP}{UP}{SPACE}{SPACE}{DOWN}"}) {
         ScenarioResult u = run_keys(small_account(), script);
         EXPECT_EQ(u.cells(7, 17, 17), " ") << script;
-        for (int line = 7; line <= 11; ++line) EXPECT_EQ(u.cells(line, 66, 76), "   1000.00+") << script;
+        for (int line = 7; line <= 11; ++line)
+            EXPECT_EQ(u.cells(line, 66, 76), "   1000.00+") << script;
     }
 }
 
 TEST(WorkingRegister, UnmarkingAVerifiedRowAsksFirst) {
     // Home to the opening row ('O'); the space asks; keys run out there.
     ScenarioResult asking = run_keys(small_account(), "{HOME}{SPACE}");
-    EXPECT_EQ(asking.cells(25, 1, 74), "      Warning!  This was previously marked verified.  Are You Sure (y/n)? ");
+    EXPECT_EQ(asking.cells(25, 1, 74),
+              "      Warning!  This was previously marked verified.  Are You Sure (y/n)? ");
     ScenarioResult r = run_keys(small_account(), "{HOME}{SPACE}y{DOWN}");
     EXPECT_EQ(r.cells(6, 17, 17), " ");
     EXPECT_EQ(r.cells(6, 66, 76), "      0.00+");
@@ -224,7 +230,8 @@ TEST(WorkingRegister, FirstViewOfALongActiveFile) {
 
 TEST(WorkingRegister, FirstViewOfAFullClosedFile) {
     std::vector<FileRow> rows{{' ', 0, '+', 0, 0}};
-    for (int i = 1; i < 500; ++i) rows.push_back({i % 2 ? 'O' : ' ', static_cast<unsigned>(i), '-', 2, 5});
+    for (int i = 1; i < 500; ++i)
+        rows.push_back({i % 2 ? 'O' : ' ', static_cast<unsigned>(i), '-', 2, 5});
     std::map<std::string, std::string> files{
         {"checking.001", account_file_text(rows, false)},
         {"checking.act", account_file_text({{' ', 499, '-', 1024, 95}, {' ', 500, '+', 0, 0}}, true,
@@ -261,8 +268,8 @@ TEST(WorkingRegister, FinishingTheLastRowOfAClosedFileKeepsTheHighlight) {
     std::map<std::string, std::string> files{
         {"checking.001", account_file_text({{' ', 0, '+', 100, 0}, {' ', 7, '-', 5, 0}}, false,
                                            "checking.act", "checking.act")},
-        {"checking.act", account_file_text({{' ', 7, '+', 95, 0}, {' ', 8, '+', 0, 0}}, true,
-                                           "checking.001")}};
+        {"checking.act",
+         account_file_text({{' ', 7, '+', 95, 0}, {' ', 8, '+', 0, 0}}, true, "checking.001")}};
     ScenarioResult r = run_keys(files, "{ESC}31yn{CTRLBS}6{ENTER}y");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.cells(7, 26, 36), "      6.00-");
@@ -281,10 +288,11 @@ TEST(WorkingRegister, HelpRedrawsThePageAndTheSameRow) {
 
 TEST(WorkingRegister, SavingAClosedFileShowsItAgainAsAClosedFile) {
     std::map<std::string, std::string> files{
-        {"checking.001", account_file_text({{' ', 0, '+', 100, 0}, {' ', 7, '-', 5, 0}, {' ', 8, '-', 6, 0}},
-                                           false, "checking.act", "checking.act")},
-        {"checking.act", account_file_text({{' ', 8, '+', 89, 0}, {' ', 9, '+', 0, 0}}, true,
-                                           "checking.001")}};
+        {"checking.001",
+         account_file_text({{' ', 0, '+', 100, 0}, {' ', 7, '-', 5, 0}, {' ', 8, '-', 6, 0}}, false,
+                           "checking.act", "checking.act")},
+        {"checking.act",
+         account_file_text({{' ', 8, '+', 89, 0}, {' ', 9, '+', 0, 0}}, true, "checking.001")}};
     // Previous file, mark the check 7 row, save, then ask to quit.
     ScenarioResult r = run_keys(files, "{ESC}31yn{UP}{SPACE}{DOWN}{ESC}33y{ESC}4y");
     ASSERT_TRUE(r.exited);
@@ -293,7 +301,8 @@ TEST(WorkingRegister, SavingAClosedFileShowsItAgainAsAClosedFile) {
     EXPECT_EQ(r.cells(7, 6, 9), "0007");
     EXPECT_EQ(r.cells(2, 75, 78), "  ON");
     EXPECT_EQ(r.cells(4, 68, 78), "      5.00-");
-    EXPECT_EQ(r.cells(25, 1, 70), "        Do you wish to update the current and subsequent files? (Y/N) ");
+    EXPECT_EQ(r.cells(25, 1, 70),
+              "        Do you wish to update the current and subsequent files? (Y/N) ");
     EXPECT_NE(r.files["checking.001"].find("\"O\"7  "), std::string::npos);
     EXPECT_NE(r.files["checking.act"], files["checking.act"]);  // brought up to date
 }
@@ -304,10 +313,10 @@ TEST(WorkingRegister, ConfirmationIsOffExactlyOnTheNewEntryRow) {
         const char* f10;
         int highlighted_line;
     } cases[] = {
-        {"{F10}", " OFF", 11},             // no lasting effect on the new-entry row
+        {"{F10}", " OFF", 11},  // no lasting effect on the new-entry row
         {"{UP}", "  ON", 10},
         {"{UP}{DOWN}", " OFF", 11},
-        {"{UP}{F10}", " OFF", 10},         // F10 away from it does count
+        {"{UP}{F10}", " OFF", 10},            // F10 away from it does count
         {"{UP}{F10}{DOWN}{UP}", "  ON", 10},  // leaving the new-entry row sets it again
         // Finishing the row above moves onto the new-entry row: OFF again.
         {"{UP}{CTRLBS}30{ENTER}y", " OFF", 11},

@@ -1,4 +1,6 @@
 // The register screen on the headless grid: frame, header, status, rows.
+#include "screen/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "register/register.h"
-#include "screen/screen.h"
 
 namespace {
 
@@ -15,11 +16,12 @@ constexpr uint8_t NORMAL = 0x07;
 constexpr uint8_t HIGHLIGHT = 0x70;
 
 std::string cells(int row, int from, int to) {
-    return headless_row(row).substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
+    return headless_row(row).substr(static_cast<size_t>(from - 1),
+                                    static_cast<size_t>(to - from + 1));
 }
 
 class ScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         clear_register();
@@ -64,12 +66,14 @@ TEST_F(ScreenTest, FrameRowsAreTheBoxBytesAndRow25StaysBlank) {
               "|            |     |                   |                   |                   |\n");
     // Which tee is which: down at 14, 20, 40, 60 on row 3, up at 24 and 52.
     std::string r3 = headless_row(3);
-    for (int col : {14, 20, 40, 60}) EXPECT_EQ(static_cast<unsigned char>(r3[col - 1]), 0xCB) << col;
+    for (int col : {14, 20, 40, 60})
+        EXPECT_EQ(static_cast<unsigned char>(r3[col - 1]), 0xCB) << col;
     for (int col : {24, 52}) EXPECT_EQ(static_cast<unsigned char>(r3[col - 1]), 0xCA) << col;
     EXPECT_EQ(static_cast<unsigned char>(r3[0]), 0xCC);
     EXPECT_EQ(static_cast<unsigned char>(r3[79]), 0xB9);
     std::string r5 = headless_row(5);
-    for (int col : {14, 20, 40, 60}) EXPECT_EQ(static_cast<unsigned char>(r5[col - 1]), 0xCA) << col;
+    for (int col : {14, 20, 40, 60})
+        EXPECT_EQ(static_cast<unsigned char>(r5[col - 1]), 0xCA) << col;
     for (int line = 6; line <= 23; ++line) {
         std::string r = headless_row(line);
         EXPECT_EQ(static_cast<unsigned char>(r[0]), 0xBA);
@@ -119,10 +123,8 @@ TEST_F(ScreenTest, WideHeaderFiguresStayInsideTheirFrame) {
         uint32_t dollars;
         const char* cells;  // from the blank before the '$' to the frame line
     } cases[] = {
-        {5, " $      5.00+ "},
-        {12345678, " $12345678.00+"},
-        {123456789, " 123456789.00+"},
-        {4294967295u, "4294967295.00+"},
+        {5, " $      5.00+ "},         {12345678, " $12345678.00+"},
+        {123456789, " 123456789.00+"}, {4294967295u, "4294967295.00+"},
         {7, " $      7.00+ "},
     };
     fill(1);
@@ -149,8 +151,8 @@ TEST_F(ScreenTest, RowTemplateInBothModes) {
     draw_screen_frame();
     draw_row(1, 0);
     const std::string bar = "\xB3";
-    EXPECT_EQ(cells(6, 2, 79), "    0007    " + bar + "  X  " + bar + std::string(10, ' ') + "25.05-   " +
-                                   bar + std::string(9, ' ') + "974.95+   " + bar +
+    EXPECT_EQ(cells(6, 2, 79), "    0007    " + bar + "  X  " + bar + std::string(10, ' ') +
+                                   "25.05-   " + bar + std::string(9, ' ') + "974.95+   " + bar +
                                    std::string(8, ' ') + "1234.05-   ");
     show_mode = 0;
     draw_row(1, 0);
@@ -180,7 +182,8 @@ TEST_F(ScreenTest, WideFiguresInRowsKeepThePointAndTheFrame) {
     redraw_totals_below(1, 0);
     EXPECT_EQ(cells(7, 41, 59), std::string(11, ' ') + "3.00+   ");
     for (int line : {6, 7})
-        for (int col : {20, 40, 60}) EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[col - 1]), 0xB3);
+        for (int col : {20, 40, 60})
+            EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[col - 1]), 0xB3);
 }
 
 TEST_F(ScreenTest, HighlightColoursTheWholeRowAndLeavesTheCursorOnTheAmount) {
@@ -235,7 +238,8 @@ TEST_F(ScreenTest, ShortFileShowsEmptyRowsAndRefreshesStopAtTheLastRow) {
         draw_page(0);
         std::string empty = headless_row(23).substr(1, 78);
         EXPECT_EQ(empty.find('#'), std::string::npos);
-        for (int s = last + 1; s < 18; ++s) EXPECT_EQ(headless_row(s + 6).substr(1, 78), empty) << s;
+        for (int s = last + 1; s < 18; ++s)
+            EXPECT_EQ(headless_row(s + 6).substr(1, 78), empty) << s;
         // Stale cells below the file must survive every refresh.
         set_text_position(6 + last + 1, 2);
         write_text(std::string(78, '#').c_str());

@@ -108,9 +108,13 @@ std::string ScenarioResult::row(int r) const {
     return screen.substr(static_cast<size_t>(r - 1) * (SCREEN_COLS + 1), SCREEN_COLS);
 }
 
-std::string ScenarioResult::ascii_row(int r) const { return ascii_of(row(r)); }
+std::string ScenarioResult::ascii_row(int r) const {
+    return ascii_of(row(r));
+}
 
-std::string ScenarioResult::ascii_screen() const { return ascii_of(screen); }
+std::string ScenarioResult::ascii_screen() const {
+    return ascii_of(screen);
+}
 
 std::string ScenarioResult::cells(int r, int from, int to) const {
     return ascii_row(r).substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
@@ -118,7 +122,8 @@ std::string ScenarioResult::cells(int r, int from, int to) const {
 
 unsigned ScenarioResult::attr(int r, int c) const {
     if (r < 1 || r > SCREEN_ROWS || c < 1 || c > SCREEN_COLS || attrs.empty()) return 0x100;
-    return static_cast<unsigned char>(attrs[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
+    return static_cast<unsigned char>(
+        attrs[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]);
 }
 
 std::string ascii_of(const std::string& cp437) {
@@ -145,12 +150,15 @@ std::vector<int> keys_from(const std::string& script) {
         int second;  // -1: a plain key
     };
     static const Named NAMES[] = {
-        {"ENTER", CODE_ENTER, -1},      {"ESC", CODE_ESCAPE, -1},   {"BS", CODE_BACKSPACE, -1},
-        {"CTRLBS", CODE_CTRL_BACKSPACE, -1}, {"LF", CODE_LINE_FEED, -1}, {"SPACE", ' ', -1},
-        {"UP", 0, SCAN_UP},     {"DOWN", 0, SCAN_DOWN}, {"LEFT", 0, SCAN_LEFT},
-        {"RIGHT", 0, SCAN_RIGHT}, {"HOME", 0, SCAN_HOME}, {"END", 0, SCAN_END},
-        {"PGUP", 0, SCAN_PGUP}, {"PGDN", 0, SCAN_PGDN}, {"INS", 0, SCAN_INS},
-        {"DEL", 0, SCAN_DEL},   {"F9", 0, SCAN_F9},     {"F10", 0, SCAN_F10},
+        {"ENTER", CODE_ENTER, -1},  {"ESC", CODE_ESCAPE, -1},
+        {"BS", CODE_BACKSPACE, -1}, {"CTRLBS", CODE_CTRL_BACKSPACE, -1},
+        {"LF", CODE_LINE_FEED, -1}, {"SPACE", ' ', -1},
+        {"UP", 0, SCAN_UP},         {"DOWN", 0, SCAN_DOWN},
+        {"LEFT", 0, SCAN_LEFT},     {"RIGHT", 0, SCAN_RIGHT},
+        {"HOME", 0, SCAN_HOME},     {"END", 0, SCAN_END},
+        {"PGUP", 0, SCAN_PGUP},     {"PGDN", 0, SCAN_PGDN},
+        {"INS", 0, SCAN_INS},       {"DEL", 0, SCAN_DEL},
+        {"F9", 0, SCAN_F9},         {"F10", 0, SCAN_F10},
         {"ALTD", 0, SCAN_ALT_D},
     };
     std::vector<int> keys;
@@ -195,8 +203,8 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
     Money total{}, balance{};
     for (size_t i = 0; i < rows.size(); ++i) {
         const FileRow& r = rows[i];
-        Money amount = make_money(r.sign, static_cast<uint32_t>(r.dollars),
-                                  static_cast<uint16_t>(r.cents));
+        Money amount =
+            make_money(r.sign, static_cast<uint32_t>(r.dollars), static_cast<uint16_t>(r.cents));
         if (i == 0) {
             total = amount;
             balance = first_file ? (r.mark != ' ' ? amount : make_money('+', 0, 0)) : amount;
@@ -208,7 +216,8 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
         auto money = [](const Money& m) {
             char buf[40];
             std::snprintf(buf, sizeof buf, "\"%c\"%lu.%hu  ", m.sign,
-                          static_cast<unsigned long>(m.dollars), static_cast<unsigned short>(m.cents));
+                          static_cast<unsigned long>(m.dollars),
+                          static_cast<unsigned short>(m.cents));
             return std::string(buf);
         };
         std::snprintf(line, sizeof line, "\"%c\"%u  ", r.mark, r.number);

@@ -8,16 +8,16 @@
 
 struct Scenario {
     std::map<std::string, std::string> files;  // name -> bytes, written before the start
-    std::vector<int> keys;                      // see keys_from
-    std::string date;                           // "mm/dd/yy"; empty: the system clock
-    std::string time;                           // "hh:mm:ss"
-    int timeout_seconds = 20;                   // the child is killed after this
+    std::vector<int> keys;                     // see keys_from
+    std::string date;                          // "mm/dd/yy"; empty: the system clock
+    std::string time;                          // "hh:mm:ss"
+    int timeout_seconds = 20;                  // the child is killed after this
 };
 
 struct ScenarioResult {
-    bool exited = false;     // false when the child died by a signal or left no screen
+    bool exited = false;  // false when the child died by a signal or left no screen
     int exit_status = -1;
-    std::string screen;      // 25 rows of 80 code page 437 bytes, joined with '\n'
+    std::string screen;              // 25 rows of 80 code page 437 bytes, joined with '\n'
     std::vector<std::string> attrs;  // 25 rows of 80 attribute bytes
     std::map<std::string, std::string> files;  // every file left in the directory
     std::string error_output;                  // what the child wrote to standard error
