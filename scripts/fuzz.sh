@@ -37,7 +37,9 @@ if ! cmake --build "$build" -j 4 >"$build/build.log" 2>&1; then
   exit 1
 fi
 
-declare -A max_len=([account_text]=48000 [convert_v1]=48000 [keys]=2048)
+declare -A max_len=([account_text]=48000 [convert_v1]=48000 [keys]=1024)
+# Key streams only reach deep with long inputs: let them grow at once.
+declare -A extra=([account_text]="" [convert_v1]="" [keys]="-len_control=0")
 logs="$build/logs"
 mkdir -p "$logs"
 pids=()
@@ -45,7 +47,9 @@ for t in "${targets[@]}"; do
   # Findings of an earlier run are in its log; each run starts with none.
   rm -rf "$build/findings/$t"
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
-  ( cd "$build" && exec "./fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
+  # A small quarantine keeps the forking key-stream target's parent small.
+  ( cd "$build" && ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16} exec "./fuzz_$t" ${extra[$t]} \
+      -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
       -rss_limit_mb=4096 -max_len="${max_len[$t]}" -artifact_prefix="$build/findings/$t/" \
       "$build/corpus/$t" "$root/fuzz/corpus/$t" ) >"$logs/$t.log" 2>&1 &
   pids+=($!)

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "app/new_account.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -358,6 +359,29 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
         }
     });
     std::printf("[ kill points ] converting a version-1 file into three: %d\n", points);
+}
+
+// A new account's file is there complete, or not at all. The one exception is
+// the empty file of the creatability probe before the first question, which
+// holds nothing yet; the next start names it as spurious.
+TEST_F(CrashConsistency, CreatingANewAccount) {
+    auto prepare = [] {
+        clear_register();
+        reset_register_for_load();
+        is_active_file = 1;
+        headless_reset();
+        headless_type("101");
+        headless_push_keys({CODE_ENTER});
+        headless_type("y500+y");
+    };
+    auto op = [] { create_new_account("checking.act"); };
+    int points = sweep({}, prepare, op, [](const Files&, const Files& a, const Files& now) {
+        ASSERT_TRUE(a.count("checking.act"));
+        if (now.count("checking.act") && !now.at("checking.act").empty()) {
+            EXPECT_EQ(now.at("checking.act"), a.at("checking.act")) << "a partial new account file";
+        }
+    });
+    std::printf("[ kill points ] creating a new account: %d\n", points);
 }
 
 }  // namespace
