@@ -261,4 +261,24 @@ TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
 }
 
+// Fault: Previous file follows prev_file as the file states it. A damaged or
+// planted link naming some other file of the directory ("notes" here) opens
+// that file as an account, and a save then overwrites it with account text.
+// Only "checking.act" and "checking." with three digits belong to the series.
+TEST(BadInput, RegressLinkOutsideTheSeriesNeverOverwritesAFile) {
+    const std::string notes = "shopping list\r\nmilk 2 eggs\r\n";
+    Scenario s;
+    s.files["checking.act"] = fixture("regress_prev_file_not_in_series.act");
+    s.files["notes"] = notes;
+    // Previous file (sure, no save), then Save (sure).
+    s.keys = keys_from("x{ESC}fpyn{ESC}fsy{ESC}qyn");
+    s.date = "06/16/90";
+    s.time = "09:05:07";
+    ScenarioResult r = run_scenario(s);
+    EXPECT_TRUE(r.exited) << r.error_output;
+    EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status;
+    ASSERT_TRUE(r.files.count("notes"));
+    EXPECT_EQ(r.files.at("notes"), notes) << "a file outside the series was written as an account";
+}
+
 }  // namespace
