@@ -54,10 +54,14 @@ struct TextPosition {
     int col;
 };
 
+// Screen rows and columns; the cursor moves to the window's top-left cell.
+// An area outside the screen is ignored.
 void set_text_window(int top, int left, int bottom, int right);
 void set_text_position(int row, int col);
 TextPosition get_text_position();
 void write_text(const char* s);
+// Whatever the window: "\n" goes to column 1 of the next line, character 8
+// one column left, and the screen scrolls below row 25.
 void write_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void put_char(char c);
 int set_text_color(int color);
