@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,7 +231,10 @@ std::string long_file() {
 
 // The check-number cell of a slot of that file.
 std::string number_text(int slot) {
-    return slot == 0 ? "    " : "0" + std::to_string(100 + slot);
+    if (slot == 0) return "    ";
+    char cell[16];
+    std::snprintf(cell, sizeof cell, "%.4d", 100 + slot);
+    return cell;
 }
 
 TEST(NavigationE2E, PagesAndScrollsThroughALongFile) {

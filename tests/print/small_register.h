@@ -2,6 +2,7 @@
 // check, a deposit, a check that takes the total below zero, and the
 // new-entry row. Its whole print job is tests/fixtures/print_small_job.txt.
 #pragma once
+#include <algorithm>
 #include <cstring>
 
 #include "console/clock.h"
@@ -16,7 +17,7 @@ inline void set_row(int i, uint16_t number, char mark, Money amount, Money total
     e.total = total;
     e.balance = balance;
     std::memset(e.comment, 0, sizeof e.comment);
-    std::strncpy(e.comment, comment, sizeof e.comment - 1);
+    std::memcpy(e.comment, comment, std::min(std::strlen(comment), sizeof e.comment - 1));
 }
 
 inline void load_small_register() {
