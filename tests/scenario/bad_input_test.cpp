@@ -281,4 +281,19 @@ TEST(BadInput, RegressLinkOutsideTheSeriesNeverOverwritesAFile) {
     EXPECT_EQ(r.files.at("notes"), notes) << "a file outside the series was written as an account";
 }
 
+// Fault: a closed file whose count is 0 has no row at all (its last row is
+// -1). End then highlights slot -1: a read before the slots, drawn over the
+// frame line above the register (row 5).
+TEST(BadInput, RegressClosedFileWithoutRowsKeepsTheHighlightInside) {
+    Scenario s;
+    s.files["checking.001"] = fixture("regress_closed_file_without_rows.001");
+    s.files["checking.act"] = small_series_file("checking.001", "checking.act", true, 101, 1);
+    // Previous file (sure, no save), End.
+    s.keys = keys_from("x{ESC}fpyn{END}");
+    ScenarioResult r = run_scenario(s);
+    EXPECT_TRUE(r.exited) << r.error_output;
+    EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
+    EXPECT_EQ(r.ascii_row(5).substr(0, 20), "+============+=====+") << "the frame was drawn over";
+}
+
 }  // namespace
