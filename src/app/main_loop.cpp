@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +54,20 @@ void save_and_reload() {
     show_saved_marks(top_index, screen_row);
     draw_status();
     draw_header_values();
+}
+
+// A link read from a file names something outside the account's series
+// (a damaged or planted header): opening or saving it could overwrite any
+// file, so the change is refused and editing goes on.
+void refuse_foreign_link(const char* name) {
+    static char text[80];
+    std::snprintf(text, sizeof text, "  \"%.12s\" is not a file of this account.  Press any key to continue.",
+                  name);
+    for (char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 32) *c = '?';
+    PromptLine notice{text, nullptr, false, static_cast<int>(std::strlen(text)), nullptr};
+    ask_prompt(notice);
+    highlight_row(current_index, screen_row);
 }
 
 void show_help_and_return() {
@@ -197,6 +212,10 @@ LoopOutcome run_editing_loop() {
             case EDIT_PREVIOUS_FILE:
             case EDIT_NEXT_FILE: {
                 std::string next = code == EDIT_PREVIOUS_FILE ? reg.prev_file : reg.next_file;
+                if (!is_series_name(next.c_str())) {
+                    refuse_foreign_link(next.c_str());
+                    break;
+                }
                 if (ask_save_file() == 'y')
                     save_and_update_series(current_file_name, OLD_NAME, BAD_NAME);
                 clear_screen(CLEAR_WHOLE_SCREEN);
@@ -220,6 +239,9 @@ void quit_program() {
 }
 
 void run_program() {
+    // A write beyond a file-size limit must fail and be reported by the save,
+    // not kill the process between its steps.
+    std::signal(SIGXFSZ, SIG_IGN);
     set_open_file(ACTIVE_NAME);
     show_title_screen();
     for (;;) {

@@ -1,5 +1,6 @@
 #include "editing/navigation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -124,7 +125,9 @@ void delete_row(int top, int current, int last) {
 }  // namespace
 
 int handle_function_key(int& top, int& current) {
-    int last = is_active_file + reg.entry_count - 1;
+    // A damaged closed file can hold no row at all; slot 0 is still the one
+    // shown, and no command may move before it.
+    int last = std::max(0, is_active_file + reg.entry_count - 1);
 
     switch (read_key()) {
         case SCAN_F9:
