@@ -5,6 +5,9 @@
 //
 // Input: one byte choosing the account, then keys. A 0 byte is an extended
 // key: the next byte picks its scan code from the keys the program knows.
+// Accounts 5 and 6 come from the input itself: two bytes give the length of
+// a file that follows them, put as "checking.act" (5) or as a closed
+// "checking.001" before a small active file, opened first with Previous file (6).
 //
 // Findings: a sanitizer report or signal in the child, an exit status the
 // program does not have, a run that goes on for seconds without reading a key,
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,8 +114,18 @@ std::string account(const char* version, const char* prev, const char* next, boo
 
 std::string v1_original;
 
-void set_up_account(int which) {
+constexpr int ACCOUNT_CHOICES = 7;
+
+void set_up_account(int which, const std::string& given, std::string& first_keys) {
     switch (which) {
+        case 5:
+            spill("checking.act", given);
+            return;
+        case 6:
+            spill("checking.001", given);
+            spill("checking.act", account("2.00", "checking.001", "checking.act", true, 2));
+            first_keys = "x\x1b" "fpyn";  // title, Previous file, sure, no save
+            return;
         case 0:  // no account yet
             break;
         case 1:
@@ -139,10 +153,8 @@ bool is_account_name(const std::string& n) {
     return true;
 }
 
-// Every account file left must load; a version-1 file only if untouched.
-// A new account's file exists empty while its questions are asked, so a run
-// whose keys ran out there leaves it so.
-void check_files_left(const std::string& dir, bool ended_mid_run) {
+// Every account file left must load, unless it is still as the run found it.
+void check_files_left(const std::string& dir, const std::map<std::string, std::string>& initial) {
     DIR* d = opendir(dir.c_str());
     while (dirent* e = d ? readdir(d) : nullptr) {
         std::string n = e->d_name;
@@ -154,8 +166,8 @@ void check_files_left(const std::string& dir, bool ended_mid_run) {
         reset_register_for_load();
         is_active_file = n == "checking.act" ? 1 : 0;
         int status = parse_account_text(text, nullptr);
-        if (status == EXIT_VERSION1_DECLINED && text == v1_original) continue;
-        if (text.empty() && ended_mid_run) continue;
+        auto was = initial.find(n);
+        if (was != initial.end() && was->second == text) continue;
         if (status != 0) fail("account file left that does not load:", n);
     }
     if (d) closedir(d);
@@ -176,7 +188,7 @@ void hand_back_coverage(int status, void*) {
     _exit(status);
 }
 
-[[noreturn]] void run_child(const uint8_t* data, size_t size, const std::string& dir) {
+[[noreturn]] void run_child(const std::vector<int>& keys, const std::string& dir) {
     // A run that stops reading keys loops for ever: the default action ends it.
     signal(SIGALRM, SIG_DFL);
     alarm(5);
@@ -190,12 +202,36 @@ void hand_back_coverage(int status, void*) {
     }
     setenv("CUPS_SERVER", "/nonexistent/talveno-fuzz.sock", 1);
     unsetenv("PRINTER");
-    set_up_account(data[0] % 5);
     clock_fix("06/16/90", "09:05:07");
     on_exit(hand_back_coverage, nullptr);
+    console_start_headless();
+    headless_reset();
+    headless_push_keys(keys);
+    run_program();
+}
+
+// The account files of this input, written into dir; returns the keys.
+std::vector<int> prepare_run(const uint8_t* data, size_t size, const std::string& dir,
+                             std::map<std::string, std::string>& initial) {
+    int which = data[0] % ACCOUNT_CHOICES;
+    size_t start = 1;
+    std::string given, first_keys;
+    if (which >= 5 && size >= 3) {
+        size_t length = (data[1] | data[2] << 8) % 4096u;
+        start = 3 + length < size ? 3 + length : size;
+        given.assign(reinterpret_cast<const char*>(data) + 3, start - 3);
+    }
+    int back = open(".", O_RDONLY | O_DIRECTORY);
+    if (back < 0 || chdir(dir.c_str()) != 0) std::abort();
+    set_up_account(which, given, first_keys);
+    for (const char* n : {"checking.act", "checking.001", "checking.002"})
+        if (access(n, F_OK) == 0) initial[n] = slurp(n);
+    if (fchdir(back) != 0) std::abort();
+    close(back);
 
     std::vector<int> keys;
-    for (size_t i = 1; i < size; ++i) {
+    for (char c : first_keys) keys.push_back(static_cast<unsigned char>(c));
+    for (size_t i = start; i < size; ++i) {
         if (data[i] == 0 && i + 1 < size) {
             keys.push_back(0);
             keys.push_back(SCANS[data[++i] % SCAN_COUNT]);
@@ -203,10 +239,7 @@ void hand_back_coverage(int status, void*) {
             keys.push_back(data[i]);
         }
     }
-    console_start_headless();
-    headless_reset();
-    headless_push_keys(keys);
-    run_program();
+    return keys;
 }
 
 }  // namespace
@@ -232,11 +265,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     empty_and_remove(dir);
     if (mkdir(dir.c_str(), 0700) != 0) std::abort();
     if (shared_counters) std::memset(shared_counters, 0, counter_bytes);
+    std::map<std::string, std::string> initial;
+    std::vector<int> keys = prepare_run(data, size, dir, initial);
 
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) std::abort();
-    if (pid == 0) run_child(data, size, dir);
+    if (pid == 0) run_child(keys, dir);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
@@ -255,6 +290,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int s : EXPECTED_STATUSES) known = known || s == code;
     if (!known) fail("unexpected exit status (sanitizer report above?)", std::to_string(code));
 
-    check_files_left(dir, code == KEYS_EXHAUSTED_STATUS);
+    check_files_left(dir, initial);
     return 0;
 }
