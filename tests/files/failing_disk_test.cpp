@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "app/new_account.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -119,6 +120,7 @@ struct Operation {
     Files files;
     std::function<void()> prepare;  // in the test process, before the disk fails
     std::function<void()> run;      // in the child, on the failing disk
+    int status = EXIT_SAVE_CREATE;  // how it must end
 };
 
 std::vector<Operation> operations() {
@@ -166,6 +168,20 @@ std::vector<Operation> operations() {
                        headless_type("Y");
                        load_as("checking.act");
                    }});
+    ops.push_back({"creation of a new account",
+                   {},
+                   [] {},
+                   [] {
+                       clear_register();
+                       reset_register_for_load();
+                       is_active_file = 1;
+                       headless_reset();
+                       headless_type("101");
+                       headless_push_keys({CODE_ENTER});
+                       headless_type("y500+y");
+                       create_new_account("checking.act");
+                   },
+                   EXIT_CREATE_NEW_ACCOUNT});
     return ops;
 }
 
@@ -246,11 +262,11 @@ TEST_F(FailingDisk, FileSizeLimit) {
         const Files before = files_here();
         ChildEnd end = run_child([&] {
             signal(SIGXFSZ, SIG_IGN);
-            rlimit small{200, 200};
+            rlimit small{100, 100};  // smaller than any file written here
             setrlimit(RLIMIT_FSIZE, &small);
             op.run();
         });
-        expect_refused(op, end, before, EXIT_SAVE_CREATE, CHECK_DISK);
+        expect_refused(op, end, before, op.status, CHECK_DISK);
     }
 }
 
@@ -293,7 +309,7 @@ TEST_F(FailingDisk, FullFileSystem) {
         fill_disk();
         const Files before = files_here();
         ChildEnd end = run_child(op.run);
-        expect_refused(op, end, before, EXIT_SAVE_CREATE, CHECK_DISK);
+        expect_refused(op, end, before, op.status, CHECK_DISK);
     }
 }
 
@@ -311,7 +327,7 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
         if (loads_first) {
             expect_refused(op, end, before, EXIT_OPEN_FOR_ACCOUNT, "Please check file.");
         } else {
-            expect_refused(op, end, before, EXIT_SAVE_CREATE, CHECK_DISK);
+            expect_refused(op, end, before, op.status, CHECK_DISK);
         }
         ASSERT_EQ(chdir("/"), 0);
         ASSERT_EQ(umount2(dir_.path().c_str(), MNT_DETACH), 0);
