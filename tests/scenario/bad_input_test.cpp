@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +295,82 @@ TEST(BadInput, RegressClosedFileWithoutRowsKeepsTheHighlightInside) {
     EXPECT_TRUE(r.exited) << r.error_output;
     EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
     EXPECT_EQ(r.ascii_row(5).substr(0, 20), "+============+=====+") << "the frame was drawn over";
+}
+
+// Noise from the terminal: random bytes, broken escape sequences and a
+// window that shrinks below 80x25 and grows back, then the end of the
+// session. The program never crashes and gives the terminal back.
+TEST(BadInput, TerminalNoiseAndResizes) {
+    TempDir dir;
+    write_file("checking.act", small_series_file("checking.act", "checking.act", true, 101, 3));
+    winsize size{25, 80, 0, 0};
+    int master = -1;
+    std::fflush(nullptr);
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(120);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("CUPS_SERVER", "/nonexistent/talveno-test.sock", 1);
+        alarm(30);
+        _exit(program_main());
+    }
+    ASSERT_GT(pid, 0);
+    std::string out;
+    auto drain = [&](int ms) {
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, ms) <= 0) return;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            out.append(buf, static_cast<size_t>(n));
+        }
+    };
+    drain(500);
+    unsigned x = 12345;
+    const char* const SEQUENCES[] = {"\x1b[", "\x1bO", "\x1b[20~", "\x1b[1;5A", "\x1b[200~", "\x1b[M", "\xe2\x96", "\x1b\x1b"};
+    for (int burst = 0; burst < 40; ++burst) {
+        std::string noise;
+        for (int i = 0; i < 24; ++i) {
+            x = x * 1103515245u + 12345u;
+            unsigned r = (x >> 16) % 100;
+            if (r < 15) {
+                noise += SEQUENCES[(x >> 8) % (sizeof SEQUENCES / sizeof SEQUENCES[0])];
+            } else {
+                noise += static_cast<char>((x >> 8) & 0xFF);
+            }
+        }
+        if (write(master, noise.data(), noise.size()) < 0) break;
+        if (burst == 10 || burst == 25) {
+            winsize small{10, 40, 0, 0};
+            ioctl(master, TIOCSWINSZ, &small);
+            drain(100);
+            ioctl(master, TIOCSWINSZ, &size);
+        }
+        drain(30);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int waited = 0; waited < 100 && waitpid(pid, &status, WNOHANG) == 0; ++waited) drain(50);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end after SIGTERM";
+    }
+    drain(50);
+    close(master);
+    bool by_bad_signal = WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM && WTERMSIG(status) != SIGHUP;
+    EXPECT_FALSE(by_bad_signal) << "ended by signal " << WTERMSIG(status);
+    if (WIFEXITED(status)) {
+        int code = WEXITSTATUS(status);
+        EXPECT_TRUE(PROGRAM_STATUSES.count(code) || code == 128 + SIGTERM || code == 128 + SIGHUP) << code;
+    }
+    // The alternate screen that was entered last was left again.
+    size_t entered = out.rfind("\x1b[?1049h");
+    ASSERT_NE(entered, std::string::npos);
+    EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << "the terminal was not given back";
 }
 
 }  // namespace
