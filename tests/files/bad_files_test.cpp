@@ -336,4 +336,27 @@ TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
+// Fault: a version-1 file met under another name than "checking.act" (here
+// the closed file after the one being saved) is converted all the same. The
+// conversion writes its series as "checking.act", so the account's active
+// file is replaced; the reload then meets the same version-1 file again, and
+// a second yes rotates the real active file out of the last backup.
+TEST_F(BadFiles, RegressVersion1FileUnderAnotherNameKeepsTheActiveFile) {
+    const std::string active = "2.00  checking.002  checking.act \r\n   1   06/15/90   14:30:00\r\n" +
+                               entry(' ', 101, "\"+\"0.0", "\"+\"4.0", "\"+\"5.0", "Carry-over.        ") +
+                               entry(' ', 102, "\"-\"7.0", "\"-\"3.0", "\"+\"5.0", "active data        ");
+    write_file("checking.001", closed_file("checking.act", "checking.002", 100));
+    write_file("checking.002", fixture("regress_version1_as_later_file.002"));
+    write_file("checking.act", active);
+    ChildEnd end = run_child([] {
+        headless_reset();
+        headless_type("YYYY");
+        fresh(false);
+        load_account_file("checking.001");
+        save_and_update_series("checking.001", "checking.old", "checking.bad");
+    });
+    EXPECT_LT(end.status, 1000) << "ended by a signal";
+    EXPECT_EQ(read_file("checking.act"), active) << "the active file was replaced";
+}
+
 }  // namespace
