@@ -373,4 +373,19 @@ TEST(BadInput, TerminalNoiseAndResizes) {
     EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << "the terminal was not given back";
 }
 
+// Fault: the same conversion through a file visit: Previous file opens a
+// closed file that holds version-1 text, and a yes to the question replaces
+// the active file with its conversion.
+TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
+    const std::string active = small_series_file("checking.001", "checking.act", true, 101, 2);
+    Scenario s;
+    s.files["checking.001"] = fixture("regress_version1_as_later_file.002");
+    s.files["checking.act"] = active;
+    s.keys = keys_from("x{ESC}fpynYY");
+    ScenarioResult r = run_scenario(s);
+    EXPECT_TRUE(r.exited) << r.error_output;
+    ASSERT_TRUE(r.files.count("checking.act"));
+    EXPECT_EQ(r.files.at("checking.act"), active) << "the active file was replaced";
+}
+
 }  // namespace
