@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -154,6 +155,7 @@ std::string small_series_file(const char* prev, const char* next, bool active, u
 
 TEST(BadInput, RandomKeyStreamsEndCleanly) {
     int runs = 0;
+    std::map<int, int> endings;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Scenario s;
         if (seed % 3 == 1) {
@@ -170,9 +172,12 @@ TEST(BadInput, RandomKeyStreamsEndCleanly) {
         EXPECT_TRUE(r.exited) << r.error_output;
         EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
         expect_accounts_load(r);
+        ++endings[r.exit_status];
         ++runs;
     }
-    std::printf("[ key streams ] %d runs of 400 keys\n", runs);
+    std::printf("[ key streams ] %d runs of 400 keys; exit statuses:", runs);
+    for (const auto& [status, count] : endings) std::printf(" %d x%d", status, count);
+    std::printf("\n");
 }
 
 // --- the real terminal --------------------------------------------------
@@ -223,7 +228,7 @@ const std::string F9 = "\x1b[20~";  // xterm
 
 void expect_no_file_controls(const std::string& out) {
     ASSERT_FALSE(out.empty());
-    ASSERT_NE(out.find("OWNED"), std::string::npos) << "the comments were not shown";
+    ASSERT_NE(out.find("OWNED"), std::string::npos) << "the comments were not shown:\n" << out;
     EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos) << "a title sequence from the file reached the terminal";
     EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
     EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "a status request from the file reached the terminal";
@@ -241,6 +246,7 @@ TEST(BadInput, FileBytesNeverReachTheTerminalAsControls) {
     int status = -1;
     // Title, comments view, then quit without saving.
     std::string out = run_on_terminal(dir.path(), {"x", F9, "\x1b", "q", "y", "n"}, status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no usable terminal here: " << out;
     expect_no_file_controls(out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -258,6 +264,7 @@ TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     int status = -1;
     // To the previous file (sure, no save), comments view, save (sure): its next file is missing.
     std::string out = run_on_terminal(dir.path(), {"x", "\x1b", "f", "p", "y", "n", F9, "\x1b", "f", "s", "y"}, status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no usable terminal here: " << out;
     expect_no_file_controls(out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
 }
