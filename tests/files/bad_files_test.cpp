@@ -2,12 +2,15 @@
 // loads as leniently as the reader is meant to; none crashes or hangs, and
 // the links read from a file never lead a save out of the account.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +31,7 @@ struct ChildEnd {
 };
 
 // Runs body in a child with standard error captured; a child that is still
-// running after a few seconds is hung and is killed by its alarm.
+// running after five seconds is hung and is killed by its alarm.
 ChildEnd run_child(const std::function<void()>& body) {
     int fds[2];
     if (pipe(fds) != 0) return {-1, ""};
@@ -37,8 +40,13 @@ ChildEnd run_child(const std::function<void()>& body) {
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], 2);
-        alarm(10);
-        body();
+        alarm(5);
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "exception: %s\n", e.what());
+            _exit(88);  // the program has no exceptions; one escaping is a fault
+        }
         std::fflush(nullptr);
         _exit(0);
     }
@@ -357,6 +365,41 @@ TEST_F(BadFiles, RegressVersion1FileUnderAnotherNameKeepsTheActiveFile) {
     });
     EXPECT_LT(end.status, 1000) << "ended by a signal";
     EXPECT_EQ(read_file("checking.act"), active) << "the active file was replaced";
+}
+
+// Fault: a "checking.act" that is not a regular file is read until it ends:
+// a pipe never ends (the reader holds its write side open itself), and a link
+// to an endless device fills the memory. Either hangs the start; such a file
+// is refused like one that cannot be opened.
+TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [] { return mkfifo("checking.act", 0600) == 0; }},
+        {"a link to an endless device", [] { return symlink("/dev/zero", "checking.act") == 0; }},
+        {"a directory", [] { return mkdir("checking.act", 0700) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer cannot run under a limit on the address space.
+        if (std::strcmp(c.what, "a link to an endless device") == 0) continue;
+#endif
+        std::filesystem::remove_all("checking.act");
+        ASSERT_TRUE(c.make());
+        ChildEnd end = run_child([] {
+            rlimit memory{1ul << 30, 1ul << 30};  // an endless read ends here, not in the machine's memory
+            setrlimit(RLIMIT_AS, &memory);
+            fresh(true);
+            load_account_file("checking.act");
+        });
+        EXPECT_EQ(end.status, EXIT_OPEN_FOR_ACCOUNT) << end.err;
+        EXPECT_NE(end.err.find("Could not open file checking.act for account.  Please check file."), std::string::npos)
+            << end.err;
+    }
+    std::filesystem::remove_all("checking.act");
 }
 
 }  // namespace

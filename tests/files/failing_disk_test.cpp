@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -59,7 +60,12 @@ ChildEnd run_child(const std::function<void()>& body) {
         close(fds[0]);
         dup2(fds[1], 2);
         alarm(20);
-        body();
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "exception: %s\n", e.what());
+            _exit(88);  // the program has no exceptions; one escaping is a fault
+        }
         _exit(0);
     }
     close(fds[1]);
