@@ -19,7 +19,7 @@ esac
 targets=(account_text convert_v1 keys)
 
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang++ is missing (Debian: apt-get install -y clang libclang-rt-dev)" >&2
+  echo "fuzz: clang++ is missing (Debian: apt-get install -y clang libclang-rt-14-dev)" >&2
   exit 1
 fi
 
