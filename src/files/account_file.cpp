@@ -1,6 +1,7 @@
 #include "files/account_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,9 +167,16 @@ namespace {
 
 // Reads the whole file through a descriptor opened for update: a file this
 // user cannot write is refused before it is shown, not when it is saved.
+// Only a regular file is an account file: a pipe or a device would be read
+// until it ends, which may be never.
 bool read_whole_file(const char* name, std::string& out) {
-    int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
     out.clear();
     char buf[65536];
     for (;;) {
@@ -196,6 +204,10 @@ void load_account_file(const char* name) {
         int status = parse_account_text(text, &rest);
         if (status == 0) return;
         if (status != EXIT_VERSION1_DECLINED) fatal_exit(status, MSG_SPURIOUS, name);
+        // A conversion writes the whole series, "checking.act" included, so
+        // only the active file itself may be a version-1 account; the same
+        // text under a closed file's name would replace the active file.
+        if (std::strcmp(name, "checking.act") != 0) fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_SPURIOUS, name);
         if (ask_convert_version1() == 'N') end_process(EXIT_VERSION1_DECLINED);
         convert_version1_file(text.substr(rest), name);
     }

@@ -10,7 +10,8 @@
 constexpr int EXIT_OPEN_FOR_ACCOUNT = 11;
 constexpr int EXIT_HEADER_LINE_2 = 21;
 constexpr int EXIT_HEADER_LINE_1 = 31;
-constexpr int EXIT_TOO_MANY_SLOTS = 32;  // count beyond what the slots hold
+constexpr int EXIT_TOO_MANY_SLOTS = 32;  // contents no file of the series can hold: a count
+                                         // beyond the slots, version-1 text as a closed file
 constexpr int EXIT_VERSION1_DECLINED = 41;
 constexpr int EXIT_CREATE_NEW_ACCOUNT = 12;
 constexpr int EXIT_SAVE_CREATE = 16;

@@ -9,6 +9,7 @@
 #include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"
+#include "files/save.h"
 #include "register/register.h"
 #include "support/test_support.h"
 
@@ -388,7 +389,11 @@ TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
     write_file("empty.act", "");
     write_file("line1.act", h);
     write_file("count.act", h + " 600   06/16/90   09:05:07\r\n");
-    write_file("v1.act", "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n");
+    const std::string v1 = "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n";
+    write_file("checking.act", v1);
+    write_file("checking.001", v1);
+    ASSERT_EQ(mkfifo("fifo.act", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.act"), 0);
     EXPECT_EXIT(load_account_file("missing.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
                 "Could not open file missing.act for account.  Please check file.");
     EXPECT_EXIT(load_account_file("empty.act"), ::testing::ExitedWithCode(EXIT_HEADER_LINE_1),
@@ -397,13 +402,31 @@ TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
                 "Spurious file line1.act exists");
     EXPECT_EXIT(load_account_file("count.act"), ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
                 "Spurious file count.act exists");
+    // Not a regular file: read to its end, it would never end.
+    EXPECT_EXIT(load_account_file("fifo.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+                "Could not open file fifo.act for account.  Please check file.");
+    EXPECT_EXIT(load_account_file("zero.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+                "Could not open file zero.act for account.  Please check file.");
     EXPECT_EXIT(
         {
             headless_reset();
             headless_type("N");
-            load_account_file("v1.act");
+            load_account_file("checking.act");
         },
         ::testing::ExitedWithCode(EXIT_VERSION1_DECLINED), "");
+    // Converting writes "checking.act": version-1 text under any other name
+    // is refused before the question, whatever the answer would be.
+    EXPECT_EXIT(
+        {
+            headless_reset();
+            headless_type("YYY");
+            load_account_file("checking.001");
+        },
+        ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+        "Spurious file checking.001 exists, please delete and start over.");
+    EXPECT_EQ(read_file("checking.act"), v1);
+    EXPECT_EQ(read_file("checking.001"), v1);
+    EXPECT_FALSE(file_exists("act_prev.old"));
 }
 
 TEST_F(AccountFileDeathTest, FileThatCannotBeWrittenIsRefused) {
