@@ -395,4 +395,24 @@ TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
     EXPECT_EQ(r.files.at("checking.act"), active) << "the active file was replaced";
 }
 
+// Fault: a name read from a file comes back in a fatal message, and the
+// message is also written to standard error, the terminal itself, once the
+// screen is let go: there its bytes go out raw, escape sequences included.
+TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
+    TempDir dir;
+    // next_file: an escape sequence that sets the window title, 10 bytes.
+    std::string closed = "2.00  checking.act  \x1b]2;OWNED\x07 \r\n   2   06/15/90   14:30:00\r\n" +
+                         entry(' ', 100, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", BLANKS) +
+                         entry(' ', 101, "\"-\"1.0", "\"+\"4.0", "\"+\"5.0", BLANKS);
+    write_file("checking.001", closed);
+    write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
+    int status = -1;
+    std::string out = run_on_terminal(dir.path(), {"x", "\x1b", "f", "p", "y", "n", "\x1b", "f", "s", "y"}, status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no usable terminal here: " << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
+    ASSERT_NE(out.find("OWNED"), std::string::npos) << "the message was not shown:\n" << out;
+    EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos) << "a title sequence from the file reached the terminal";
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
+}
+
 }  // namespace
