@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -338,6 +339,27 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
         ASSERT_EQ(chdir("/"), 0);
         ASSERT_EQ(umount2(dir_.path().c_str(), MNT_DETACH), 0);
         mounted_ = false;
+    }
+}
+
+// Fault: a save writes the new contents into a new file, created with the
+// default mode, so an account file the user made private (0600) becomes
+// readable by everyone (0644 under the usual umask) at its first save. The
+// mode of the file being replaced is kept, also through the series walk.
+TEST_F(FailingDisk, RegressSaveKeepsTheFileMode) {
+    Operation op = operations()[1];
+    put_files(op.files);
+    for (const auto& [name, bytes] : op.files) ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    op.prepare();
+    mode_t previous = umask(022);
+    ChildEnd end = run_child(op.run);
+    umask(previous);
+    ASSERT_EQ(end.status, 0) << end.err;
+    for (const auto& [name, bytes] : op.files) {
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
+        EXPECT_NE(read_file(name), bytes) << name << " was not saved";
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name << " lost its mode";
     }
 }
 
