@@ -1,5 +1,7 @@
 #include "files/series.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +48,30 @@ void drop_last_slot_amount() {
 }
 
 void tell_series_full() { ask_prompt(SERIES_FULL); }
+
+void closed_file_name(char out[13], int n) {
+    std::snprintf(out, 13, "checking.%3.3u", static_cast<unsigned>(n));
+}
+
+// Why the full file cannot be closed now, told on the prompt line, or false.
+// A file already under the next number (a hand-edited link, a stray copy)
+// would be rotated into the backups and lost from the series.
+bool closing_refused() {
+    int n = next_file_number();
+    if (n > LAST_FILE_NUMBER) {
+        tell_series_full();
+        return true;
+    }
+    char name[13];
+    closed_file_name(name, n);
+    struct stat st;
+    if (lstat(name, &st) != 0) return false;
+    char text[80];
+    std::snprintf(text, sizeof text, "  %s already exists; this file cannot be closed.  Press any key.",
+                  name);
+    ask_prompt(PromptLine{text, nullptr, false, 79, nullptr});
+    return true;
+}
 
 // The last check number written at or before `row`, or 0 when no slot has one.
 uint16_t last_check_number(int row) {
@@ -129,10 +155,7 @@ int advance_entry(int& index) {
     }
     if (index > LAST_SLOT) fatal_exit(EXIT_TOO_MANY_RECORDS, "Too many records in this file.");
     if (is_active_file != 1) return 0;
-    if (ask_file_full()) {
-        if (next_file_number() <= LAST_FILE_NUMBER) return FILE_FULL_CONTINUE;
-        tell_series_full();
-    }
+    if (ask_file_full() && !closing_refused()) return FILE_FULL_CONTINUE;
     drop_last_slot_amount();
     return 0;
 }
@@ -140,9 +163,7 @@ int advance_entry(int& index) {
 void continue_in_new_file() {
     // Everything that can refuse the continuation is settled before anything is
     // written, so a refusal leaves the account on disk as it was.
-    int n = next_file_number();
-    if (n > LAST_FILE_NUMBER) {
-        tell_series_full();
+    if (closing_refused()) {
         drop_last_slot_amount();
         highlight_row(current_index, screen_row);
         draw_header_values();
@@ -153,12 +174,16 @@ void continue_in_new_file() {
         fatal_exit(EXIT_NO_CHECK_NUMBER, "File has negative number of records??");
     }
     char closed_name[13];
-    std::snprintf(closed_name, sizeof closed_name, "checking.%3.3u", static_cast<unsigned>(n));
+    closed_file_name(closed_name, next_file_number());
 
     // The closed file before this one must name the new one as its next file, or the
-    // walk through the series and Next file would skip it.
+    // walk through the series and Next file would skip it. A link to a file that is
+    // no file of the series is not followed, so no other file is rewritten.
     char earlier_name[13] = "";
     std::string earlier_text;
+    if (std::strcmp(reg.prev_file, ACTIVE_NAME) != 0 && !is_series_name(reg.prev_file)) {
+        fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, reg.prev_file);
+    }
     if (std::strcmp(reg.prev_file, ACTIVE_NAME) != 0 && file_exists(reg.prev_file)) {
         std::snprintf(earlier_name, sizeof earlier_name, "%s", reg.prev_file);
         if (!relink_text(earlier_name, closed_name, earlier_text)) {

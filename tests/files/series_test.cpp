@@ -379,6 +379,12 @@ TEST_F(Series, RefusedContinuationWritesNothing) {
          },
          EXIT_NEXT_FILE_MISSING,
          "Could not open file checking\\.001 for updating\\.  Please check disk\\."},
+        {"earlier_file_outside_the_series",
+         [] {
+             std::strcpy(reg.prev_file, "victim");
+             write_file("victim", "2.00  checking.act  checking.act \r\nnot an account\r\n");
+         },
+         EXIT_NEXT_FILE_MISSING, "Could not open file victim for updating\\.  Please check disk\\."},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,6 +420,50 @@ TEST_F(Series, NoFileIsClosedAfter999) {
     EXPECT_EQ(is_active_file, 1);
     EXPECT_EQ(files_here(), std::vector<std::string>{"checking.act"});
     EXPECT_EQ(read_file("checking.act"), on_disk_before);
+}
+
+// A file already under the next number is not the account's to overwrite:
+// the continuation is refused on the prompt line and nothing is written.
+TEST_F(Series, TakenNumberIsRefusedAndNothingWritten) {
+    const std::string stray = "a file the user keeps under this name\r\n";
+    full_first_file();
+    write_file("checking.001", stray);
+    headless_type("cyz");
+    int index = LAST;
+    EXPECT_EQ(advance_entry(index), 0);
+    EXPECT_EQ(index, LAST);
+    EXPECT_EQ(headless_keys_left(), 0);
+    EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
+
+    // Called directly, the continuation refuses the same way.
+    type_rows(LAST, LAST);
+    headless_type("z");
+    continue_in_new_file();
+    EXPECT_EQ(headless_keys_left(), 0);
+    EXPECT_STREQ(current_file_name, "checking.act");
+    EXPECT_EQ(is_active_file, 1);
+    EXPECT_EQ(reg.entry_count, LAST);
+    EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"checking.001", "checking.act"}));
+    EXPECT_EQ(read_file("checking.001"), stray);
+    EXPECT_EQ(read_file("checking.act"), on_disk_before);
+
+    // The prompt line says why while it waits for the key.
+    type_rows(LAST, LAST);
+    EXPECT_EXIT(
+        {
+            headless_dump_on_exit("screen.txt");
+            continue_in_new_file();
+        },
+        ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+    const std::string screen = read_file("screen.txt");
+    const size_t row25 = [&] {
+        size_t at = 0;
+        for (int row = 1; row < 25; ++row) at = screen.find('\n', at) + 1;
+        return at;
+    }();
+    EXPECT_EQ(screen.substr(row25, 76),
+              "  checking.001 already exists; this file cannot be closed.  Press any key.  ");
 }
 
 TEST(NextFileNumber, OneMoreThanTheActiveFilesPrevious) {
