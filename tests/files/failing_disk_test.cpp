@@ -363,4 +363,21 @@ TEST_F(FailingDisk, RegressSaveKeepsTheFileMode) {
     }
 }
 
+// The continuation names the file it closes after the active file's
+// prev_file. An active file older than its series (put back from a backup,
+// or with a damaged link) would close over a closed file that holds other
+// rows, and the backup rotation of the two saves that follow would drop
+// those rows for good.
+TEST_F(FailingDisk, ContinuationNeverClosesOverAnExistingFile) {
+    Operation op = operations()[2];  // active file full, prev_file checking.001
+    put_files(op.files);
+    const std::string second = series_file("checking.001", "checking.act", false, 499, 600, 4501);
+    write_file("checking.002", second);
+    op.prepare();
+    ChildEnd end = run_child(op.run);
+    EXPECT_LT(end.status, 1000) << end.err;
+    EXPECT_EQ(read_file("checking.002"), second) << "the existing checking.002 was closed over";
+    EXPECT_EQ(read_file("checking.act"), op.files.at("checking.act"));
+}
+
 }  // namespace
