@@ -244,6 +244,9 @@ void run_program() {
     std::signal(SIGXFSZ, SIG_IGN);
     set_open_file(ACTIVE_NAME);
     show_title_screen();
+    // The title box ends with "Please wait..."; let it be seen while the
+    // account loads.
+    console_show_now();
     for (;;) {
         start_file_visit();
         LoopOutcome outcome = run_editing_loop();

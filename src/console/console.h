@@ -69,6 +69,9 @@ int set_background_color(int color);
 void clear_screen(ClearArea area);
 int read_key();
 bool key_waiting();
+// Shows the grid on the terminal now, not only at the next key wait (for a
+// notice such as "Please wait..." before slow work). Headless: nothing.
+void console_show_now();
 void scroll_rectangle(ScrollDirection dir, int top, int left, int bottom, int right,
                       int lines, int fill_attribute);
 

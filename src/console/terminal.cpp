@@ -304,6 +304,10 @@ int terminal_read_key() {
     return code;
 }
 
+void console_show_now() {
+    if (console_backend == BACKEND_TERMINAL && active && !finished) show_grid();
+}
+
 bool terminal_key_waiting() {
     if (decoded.empty()) {
         if (caught_signal) end_by_signal(caught_signal);

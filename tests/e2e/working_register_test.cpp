@@ -2,7 +2,10 @@
 // correcting rows, then quitting through the Escape menu and saving.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,4 +130,32 @@ TEST(WorkingRegisterE2E, EntriesMarksAndACorrectionReachTheFile) {
         << file;
     EXPECT_NE(file.find("\" \"0  \"+\"1000.0  \"+\"1354.50  \"+\"374.50  "), std::string::npos)
         << file;
+}
+
+// The title box's "Please wait..." is on the terminal while the account
+// loads, not only in the grid. The load is slowed from outside: strace holds
+// each open of "checking.act" for two seconds.
+TEST(WorkingRegisterE2E, PleaseWaitIsShownWhileTheAccountLoads) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot run here";
+    TempDir dir;
+    write_file("checking.act",
+               account_file_text({{' ', 0, '+', 500, 0}, {' ', 101, '+', 0, 0}}, true));
+    std::string wrapper = dir.path() + "/slow_load.sh";
+    write_file(wrapper, std::string("#!/bin/sh\n"
+                                    "exec strace -qq -o /dev/null -P checking.act -e trace=openat "
+                                    "-e inject=openat:delay_enter=2000000 '") +
+                            TALVENO_BINARY + "' 2>/dev/null\n");
+    ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, wrapper, dir.path()));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
+    tmux_send_keys(s, {"Space"});
+    ASSERT_TRUE(tmux_wait_for(s, "Please wait...", 1500)) << tmux_capture(s);
+    EXPECT_EQ(tmux_capture(s).find("TALVENO: Press ? for help"), std::string::npos)
+        << "the load was not slowed; the test saw nothing";
+    // Then the register comes, and the notice is gone with the title box.
+    ASSERT_TRUE(tmux_wait_for(s, "TALVENO: Press ? for help", 8000)) << tmux_capture(s);
+    EXPECT_TRUE(shows(s, 2, 75, " OFF"));
+    EXPECT_EQ(tmux_capture(s).find("Please wait..."), std::string::npos);
 }
