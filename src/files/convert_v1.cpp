@@ -32,6 +32,7 @@ const BoxText BOX_QUESTION = {12, "Press Y for yes to convert, N for no to not c
 
 const char* const MSG_BACKUP_BLOCKED =
     "\n\nCould not open file %s for account.  Please check disk.";
+const char* const MSG_NOT_DURABLE = "\n\nCould not write file %s for account.  Please check disk.";
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
 
 void write_rule_line(char left, char right) {
@@ -166,8 +167,18 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
             }
             numbered_name(file_name, j + 1);
         }
-        save_account_file(file_name, "act_prev.old", "act_prev.bad");
-        if (last) break;
+        // The closed files need not reach the disk one by one: until the
+        // last save renames it, the version-1 file is still "checking.act",
+        // and a run cut short is converted again. They are made durable
+        // together before that save.
+        if (!last) {
+            save_account_file_unsynced(file_name, "act_prev.old", "act_prev.bad");
+        } else {
+            if (j > 0 && !sync_account_directory(file_name))
+                fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, file_name);
+            save_account_file(file_name, "act_prev.old", "act_prev.bad");
+            break;
+        }
 
         const Entry& from = reg.slots[placed];
         Entry& carry = reg.slots[0];

@@ -60,17 +60,29 @@ bool write_all(int fd, const char* data, size_t size) {
 
 // The new contents, complete and on the disk, under a name of their own in
 // the same directory, so that a rename can put them in place at once.
-// Created with the mode an ordinary create gives (0666 less the umask).
+// Created with the mode an ordinary create gives (0666 less the umask), or
+// with the mode of the file it replaces, so that a private file stays private.
 TempResult write_temp_copy(const char* path, const char* data, size_t size, std::string& tmp) {
     tmp = temp_name_for(path);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    struct stat replaced;
+    bool keep_mode = stat(path, &replaced) == 0 && S_ISREG(replaced.st_mode);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         // left over from a run that did not finish its save
         unlink(tmp.c_str());
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
     if (fd < 0) return TEMP_CREATE_FAILED;
-    bool ok = write_all(fd, data, size);
+    mode_t mode = 0;
+    if (keep_mode) {
+        mode = replaced.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0;
+    ok = ok && write_all(fd, data, size);
     ok = ok && fsync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && ok) {
@@ -158,15 +170,25 @@ void save_account_file(const char* name, const char* old_name, const char* bad_n
     save_register_to(name, old_name, bad_name, true);
 }
 
+void save_account_file_unsynced(const char* name, const char* old_name, const char* bad_name) {
+    save_register_to(name, old_name, bad_name, false);
+}
+
+bool sync_account_directory(const char* path) { return sync_directory_of(path); }
+
 void save_and_update_series(const char* name, const char* old_name, const char* bad_name) {
     char current[sizeof reg.next_file];
     std::snprintf(current, sizeof current, "%s", name);
     std::set<std::string> visited{current};
     int steps = 0;
-    // Each file's contents are synced before it is renamed into place; the
-    // directory, which holds every file of the series, is synced once at the end.
+    // Each file's contents are synced before it is renamed into place. The
+    // directory, which holds every file of the series, is synced once after
+    // the closed files, so that the active file, whose carry-over comes from
+    // them, never reaches the disk before they do; and once more at the end.
+    char last_closed[sizeof current] = "";
     while (is_active_file != 1) {
         save_register_to(current, old_name, bad_name, false);
+        std::memcpy(last_closed, current, sizeof last_closed);
 
         int k = reg.entry_count - 1;
         if (k > ENTRY_SLOTS - 1) k = ENTRY_SLOTS - 1;
@@ -197,6 +219,8 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
         recompute_balances_after(0);
         renumber_checks_from(0, carried_number);
     }
+    if (last_closed[0] != '\0' && !sync_directory_of(last_closed))
+        fatal_exit(EXIT_SAVE_CREATE, MSG_WRITE, last_closed);
     save_register_to(current, old_name, bad_name, true);
 }
 

@@ -49,8 +49,11 @@ void drop_last_slot_amount() {
 
 void tell_series_full() { ask_prompt(SERIES_FULL); }
 
+// n is at most LAST_FILE_NUMBER here, so the name is always 12 characters.
 void closed_file_name(char out[13], int n) {
-    std::snprintf(out, 13, "checking.%3.3u", static_cast<unsigned>(n));
+    char name[24];
+    std::snprintf(name, sizeof name, "checking.%3.3u", static_cast<unsigned>(n));
+    std::snprintf(out, 13, "%.12s", name);
 }
 
 // Why the full file cannot be closed now, told on the prompt line, or false.

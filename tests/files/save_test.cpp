@@ -248,6 +248,34 @@ TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
+// A saved file keeps the mode of the file it replaces; a new one gets what
+// an ordinary create gives. The relink of a closed file keeps it too.
+TEST_F(SaveTest, SavesKeepTheFileMode) {
+    const mode_t umask_before = umask(022);
+    for (mode_t mode : {0600u, 0640u, 0444u}) {
+        SCOPED_TRACE(mode);
+        write_file("checking.act", fixture("file_worked_example.act"));
+        ASSERT_EQ(chmod("checking.act", mode), 0);
+        open_file("checking.act");
+        save_account_file("checking.act", "checking.old", "checking.bad");
+        struct stat st;
+        ASSERT_EQ(stat("checking.act", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_NE(read_file("checking.act"), read_file("checking.old"));
+
+        write_file("target", "old bytes");
+        ASSERT_EQ(chmod("target", mode), 0);
+        ASSERT_TRUE(write_file_durably("target", "new", 3));
+        ASSERT_EQ(stat("target", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    save_account_file("checking.002", "checking.old", "checking.bad");
+    struct stat st;
+    ASSERT_EQ(stat("checking.002", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    umask(umask_before);
+}
+
 TEST(SeriesName, OnlyTheNamesOfTheSeries) {
     for (const char* yes : {"checking.act", "checking.001", "checking.999", "checking.000"})
         EXPECT_TRUE(is_series_name(yes)) << yes;
