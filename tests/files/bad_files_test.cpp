@@ -375,23 +375,26 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
     struct Case {
         const char* what;
         std::function<bool()> make;
+        bool endless;  // read under a limit on the address space
     };
     const Case cases[] = {
-        {"a named pipe", [] { return mkfifo("checking.act", 0600) == 0; }},
-        {"a link to an endless device", [] { return symlink("/dev/zero", "checking.act") == 0; }},
-        {"a directory", [] { return mkdir("checking.act", 0700) == 0; }},
+        {"a named pipe", [] { return mkfifo("checking.act", 0600) == 0; }, false},
+        {"a link to an endless device", [] { return symlink("/dev/zero", "checking.act") == 0; }, true},
+        {"a directory", [] { return mkdir("checking.act", 0700) == 0; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
 #if defined(__SANITIZE_ADDRESS__)
         // The address sanitizer cannot run under a limit on the address space.
-        if (std::strcmp(c.what, "a link to an endless device") == 0) continue;
+        if (c.endless) continue;
 #endif
         std::filesystem::remove_all("checking.act");
         ASSERT_TRUE(c.make());
-        ChildEnd end = run_child([] {
-            rlimit memory{1ul << 30, 1ul << 30};  // an endless read ends here, not in the machine's memory
-            setrlimit(RLIMIT_AS, &memory);
+        ChildEnd end = run_child([&c] {
+            if (c.endless) {
+                rlimit memory{1ul << 30, 1ul << 30};  // an endless read ends here, not in the machine's memory
+                setrlimit(RLIMIT_AS, &memory);
+            }
             fresh(true);
             load_account_file("checking.act");
         });
