@@ -138,7 +138,8 @@ void delete_last_dollar_digit(AmountField& f) {
 void run_dollars_field(AmountField& f, int index, int r, int x) {
     while (f.pending > -10) {
         char text[16];
-        std::snprintf(text, sizeof text, "%s.%s%c", f.dollars_text, f.cents_text, f.pending_sign);
+        std::snprintf(text, sizeof text, "%s.%s%c", f.dollars_text, f.cents_text,
+                      shown(f.pending_sign));
         show_highlighted_at(r, x - 6, text, x);
 
         int key = read_key();
@@ -326,7 +327,7 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
     int pending = 100;
     while (pending > 0) {
         char text[8];
-        std::snprintf(text, sizeof text, "%s%c", cents_text, pending_sign);
+        std::snprintf(text, sizeof text, "%s%c", cents_text, shown(pending_sign));
         int cursor_col = state == CENTS_FIRST ? xc - 1 : xc;
         show_highlighted_at(r, xc - 1, text, cursor_col);
 

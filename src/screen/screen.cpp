@@ -100,8 +100,17 @@ std::string frame_row(int line) {
 std::string money_text(const Money& m, int width) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%*lu.%.2hu%c", width, static_cast<unsigned long>(m.dollars),
-                  static_cast<unsigned short>(m.cents), m.sign);
+                  static_cast<unsigned short>(m.cents), shown(m.sign));
     return buf;
+}
+
+// The comment as the last column shows it: 19 cells, left-aligned.
+std::string comment_text(const Entry& e) {
+    char comment[24];
+    std::snprintf(comment, sizeof comment, "%-19.19s", e.comment);
+    std::string text(comment);
+    for (char& c : text) c = shown(c);
+    return text;
 }
 
 // Puts text into the row template so that it starts at screen column col.
@@ -133,16 +142,14 @@ std::string row_template(int index) {
         std::snprintf(num, sizeof num, "%.4hu", static_cast<unsigned short>(e.number));
         place(row, NUMBER_COLUMN, num);
     }
-    row[static_cast<size_t>(MARK_COLUMN - AREA_LEFT)] = e.mark;
+    row[static_cast<size_t>(MARK_COLUMN - AREA_LEFT)] = shown(e.mark);
     place_figure(row, AMOUNT_POINT, e.amount);
     place_figure(row, TOTAL_POINT, e.total);
     if (show_mode == 1) {
         // "%12lu" leaves room for every 32-bit dollar value.
         place(row, LAST_COLUMN, money_text(e.balance, 12));
     } else {
-        char comment[24];
-        std::snprintf(comment, sizeof comment, "%-19.19s", e.comment);
-        place(row, LAST_COLUMN, comment);
+        place(row, LAST_COLUMN, comment_text(e));
     }
     return row;
 }
@@ -177,6 +184,12 @@ int rows_on_page(int top_index) {
 
 }  // namespace
 
+// Such a byte comes only from a damaged file; as '?' it stays in its cell
+// instead of moving the cursor or cutting a row short.
+char shown(char c) {
+    return c == '\0' || c == '\b' || c == '\n' ? '?' : c;
+}
+
 void draw_screen_frame() {
     clear_screen(CLEAR_WHOLE_SCREEN);
     set_text_position(1, 1);
@@ -197,10 +210,12 @@ void draw_status() {
     TextPosition saved = get_text_position();
     // A time shorter than hh:mm shows blanks, never a NUL byte.
     size_t time_length = std::strlen(reg.last_time);
-    auto time_char = [&](size_t i) { return i < time_length ? reg.last_time[i] : ' '; };
+    auto time_char = [&](size_t i) { return i < time_length ? shown(reg.last_time[i]) : ' '; };
+    char date[16];
+    std::snprintf(date, sizeof date, "%8.8s", reg.last_date);
+    for (char* c = date; *c; ++c) *c = shown(*c);
     set_text_position(2, 9);
-    write_formatted("%8.8s %c%c:%c%c", reg.last_date, time_char(0), time_char(1), time_char(3),
-                    time_char(4));
+    write_formatted("%s %c%c:%c%c", date, time_char(0), time_char(1), time_char(3), time_char(4));
     set_text_position(2, 75);
     write_formatted("%4s", confirm_entry == 0 ? "OFF" : " ON");
     set_text_position(2, 62);
@@ -314,7 +329,7 @@ void redraw_comment_column(int top) {
     if (show_mode != 0) return;
     for_rows_on_page(top, [](int slot, int s) {
         set_text_position(line_of(s), LAST_COLUMN);
-        write_formatted("%-19.19s", reg.slots[slot].comment);
+        write_formatted("%s", comment_text(reg.slots[slot]).c_str());
     });
 }
 

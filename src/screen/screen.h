@@ -1,6 +1,10 @@
 // The framed register screen: frame, header figures, status, register rows.
 #pragma once
 
+// The byte shown in a cell for c: '?' for a byte the console would act on
+// instead of showing (a line end, a backspace, a NUL), else c itself.
+char shown(char c);
+
 void draw_screen_frame();
 void draw_header_values();
 void draw_status();

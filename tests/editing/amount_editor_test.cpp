@@ -306,6 +306,22 @@ TEST_F(AmountEditorTest, CarryOverRowTakesOnlyHelpEscapeAndCursorKeys) {
     EXPECT_EQ(view_carry_over_row(0), EDIT_HELP);
 }
 
+// A sign byte from a damaged file that the console would act on is shown
+// as '?' in the field, in both fields; the row below is not written over.
+TEST_F(AmountEditorTest, DamagedStoredSignStaysInItsCell) {
+    for (char sign : {'\n', '\b', '\0'}) {
+        SetUp();
+        reg.slots[2].amount.sign = sign;
+        std::vector<int> keys = typed(".");
+        keys.insert(keys.end(), {0, SCAN_DOWN});
+        EXPECT_EQ(edit(2, keys), EDIT_KEY) << int(sign);
+        EXPECT_EQ(headless_row(8).substr(25, 11), "    100.00?") << int(sign);
+        EXPECT_EQ(headless_row(9).substr(5, 4), "0102") << int(sign);
+        EXPECT_EQ(static_cast<unsigned char>(headless_row(9)[39]), 0xB3) << int(sign);
+        EXPECT_EQ(reg.slots[2].amount.sign, sign);  // the Register keeps what it read
+    }
+}
+
 TEST(DigitFields, ShiftAndBlank) {
     char f[8] = "  12345";
     shift_digits_left(f, 7);

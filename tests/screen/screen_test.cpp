@@ -305,3 +305,57 @@ TEST_F(ScreenTest, ColumnRefreshesKeepTheHighlightAndTheCursor) {
     EXPECT_EQ(cells(9, 6, 9), "    ");
     EXPECT_EQ(cells(10, 6, 9), "9999");
 }
+
+// Bytes of a damaged file that the console would act on (line end,
+// backspace, NUL) are shown as '?' in their cell; the row, its neighbours
+// and the frame stay in place, in both views and after every refresh.
+TEST_F(ScreenTest, ControlBytesFromAFileStayInTheirCells) {
+    fill(3);
+    Entry& e = reg.slots[1];
+    e.mark = '\n';
+    e.amount.sign = '\b';
+    e.total.sign = '\n';
+    e.balance.sign = '\0';
+    std::strcpy(e.comment, "ab\ncd\bef");
+    reg.slots[2].total.sign = '\b';
+    reg.slots[2].balance.sign = '\n';
+    std::strcpy(reg.slots[2].comment, "\b\b\b\n");
+    std::strcpy(reg.last_date, "06/1\b/90");
+    std::strcpy(reg.last_time, "1\n:30:00");
+    draw_screen_frame();
+    auto frame_intact = [&](const char* when) {
+        for (int line = 6; line <= 23; ++line)
+            for (int col : {1, 14, 20, 40, 60, 80})
+                EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[col - 1]),
+                          col == 1 || col == 80 ? 0xBA : 0xB3)
+                    << when << " line " << line << " col " << col;
+        EXPECT_EQ(headless_row(24), std::string(1, '\xC8') + std::string(78, '\xCD') + "\xBC")
+            << when;
+        EXPECT_EQ(cells(9, 6, 9), "0103") << when;  // the row after them is untouched
+    };
+    for (int mode : {1, 0}) {
+        show_mode = static_cast<uint8_t>(mode);
+        draw_page(0);
+        highlight_row(1, 1);
+        frame_intact(mode ? "BAL page" : "COM page");
+        EXPECT_EQ(cells(7, 17, 17), "?");
+        EXPECT_EQ(cells(7, 26, 36), "      1.25?");
+        EXPECT_EQ(cells(7, 46, 56), "    998.75?");
+        EXPECT_EQ(cells(7, 61, 79), mode ? "           0.00?   " : "ab?cd?ef           ");
+    }
+    show_mode = 1;
+    draw_page(0);
+    redraw_totals_below(0, 0);
+    redraw_balances_below(0, 0);
+    redraw_balance_column(0);
+    frame_intact("BAL refreshes");
+    EXPECT_EQ(cells(8, 46, 56), "    997.50?");
+    EXPECT_EQ(cells(8, 66, 76), "      0.00?");
+    show_mode = 0;
+    redraw_comment_column(0);
+    frame_intact("COM refresh");
+    EXPECT_EQ(cells(8, 61, 79), "????               ");
+    draw_status();
+    EXPECT_EQ(cells(2, 9, 22), "06/1?/90 1?:30");
+    EXPECT_EQ(cells(2, 24, 24), "\xBA");
+}
