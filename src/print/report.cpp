@@ -1,5 +1,6 @@
 #include "print/report.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/clock.h"
@@ -98,7 +99,9 @@ int print_account_summary(int start) {
     char date[9];
     char time[9];
     clock_now(date, time);
-    int last = reg.entry_count - 1;
+    // A damaged closed file may hold no entry at all; its last entry is then
+    // the start row, never a slot before the first.
+    int last = std::max(start, reg.entry_count - 1);
     int low_balance = find_low_entry(start, BALANCE_COLUMN);
     int high_balance = find_high_entry(start, BALANCE_COLUMN);
     int low_total = find_low_entry(start, TOTAL_COLUMN);

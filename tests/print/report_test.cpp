@@ -99,6 +99,22 @@ TEST(AccountSummary, OneRowFromTheLastEntry) {
     EXPECT_NE(job.find("Number of Entries: 1\n\n\n"), std::string::npos);
 }
 
+// A closed file whose header counts no entry: the summary stays on the one
+// row shown, slot 0, and reads nothing before it.
+TEST(AccountSummary, ClosedFileWithoutEntriesSummarisesSlotZero) {
+    start_print_test({'g'});
+    is_active_file = 0;
+    reg.entry_count = 0;
+    EXPECT_EQ(print_account_summary(0), 22);
+    printer_close_job();
+    std::string job = printer_memory();
+    const char* slot0 = "$    500.00+       $    500.00+\n";
+    for (const char* label : {"Start:    ", "Last:     ", "High:     ", "Low:      "})
+        EXPECT_NE(job.find(std::string(label) + slot0), std::string::npos) << label << "\n" << job;
+    EXPECT_NE(job.find("Number of Entries: 0\n\n\n"), std::string::npos) << job;
+    is_active_file = 1;
+}
+
 TEST(AccountSummary, MinusZeroIsTheLowTotal) {
     start_print_test({'g'});
     reg.slots[1].total = make_money('-', 0, 0);
