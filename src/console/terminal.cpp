@@ -324,7 +324,19 @@ void terminal_finish(const std::string& message) {
         print_final_grid();
     }
     if (!message.empty()) {
-        std::fputs(message.c_str(), stderr);
+        // Standard error is the terminal as a rule, and the message may
+        // hold a name read from a file: its bytes go out as their glyphs,
+        // as on the screen, never as controls.
+        std::string shown;
+        for (unsigned char c : message) {
+            if (c == '\n')
+                shown += '\n';
+            else if (utf8)
+                shown += glyph_utf8(c);
+            else
+                shown += cp437_ascii(c);
+        }
+        std::fputs(shown.c_str(), stderr);
         std::fflush(stderr);
     }
 }
