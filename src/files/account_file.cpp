@@ -196,7 +196,9 @@ bool read_whole_file(const char* name, std::string& out) {
 
 }  // namespace
 
-void load_account_file(const char* name) {
+namespace {
+
+void load_file(const char* name, bool may_convert) {
     std::string text;
     for (;;) {
         if (!read_whole_file(name, text)) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
@@ -207,11 +209,18 @@ void load_account_file(const char* name) {
         // A conversion writes the whole series, "checking.act" included, so
         // only the active file itself may be a version-1 account; the same
         // text under a closed file's name would replace the active file.
-        if (std::strcmp(name, "checking.act") != 0) fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_SPURIOUS, name);
+        if (!may_convert || std::strcmp(name, "checking.act") != 0)
+            fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_SPURIOUS, name);
         if (ask_convert_version1() == 'N') end_process(EXIT_VERSION1_DECLINED);
         convert_version1_file(text.substr(rest), name);
     }
 }
+
+}  // namespace
+
+void load_account_file(const char* name) { load_file(name, true); }
+
+void load_later_file(const char* name) { load_file(name, false); }
 
 namespace {
 

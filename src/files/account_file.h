@@ -22,6 +22,10 @@ constexpr int EXIT_RELOAD_AFTER_SAVE = 62;
 
 // Reads the named file into the Register; every failure ends the process.
 void load_account_file(const char* name);
+// The same for a later file met while the series is brought up to date: a
+// version-1 file there is refused (32), never converted over the closed
+// files just written.
+void load_later_file(const char* name);
 
 // Parses the bytes of an account file into the Register (no conversion,
 // no process exit). Returns 0 on success or the exit status the loader

@@ -212,7 +212,7 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
             sync_directory_of(saved);
             fatal_exit(EXIT_NEXT_FILE_MISSING, MSG_UPDATE, current);
         }
-        load_account_file(current);
+        load_later_file(current);
         reg.slots[0].balance = carried_balance;
         reg.slots[0].total = carried_total;
         recompute_totals_after(0);

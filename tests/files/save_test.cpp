@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/clock.h"
+#include "console/headless.h"
 #include "files/account_file.h"
 #include "files/save.h"
 #include "register/register.h"
@@ -322,6 +323,30 @@ TEST_F(SaveDeathTest, MissingNextFileEnds66AfterTheClosedFileIsWritten) {
                 ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "");
     EXPECT_NE(read_file("checking.001").find("\"-\"11.0  "), std::string::npos);
     EXPECT_EQ(read_file("checking.act"), act);
+}
+
+// A version-1 file where the walk expects the active file (a backup put
+// back by hand) is refused, not converted: a conversion would write its own
+// series over the closed file just saved.
+TEST_F(SaveDeathTest, Version1ActiveFileMetByTheWalkIsRefused) {
+    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
+             {{100, ' ', {'+', 1, 0}, ""}, {101, ' ', {'-', 2, 0}, ""}});
+    const std::string v1 = "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n"
+                           "\" \"7  \"+\"0.0  \"+\"9.0  \"+\"9.0  \"version one          \" \r\n";
+    write_file("checking.act", v1);
+    open_file("checking.001");
+    reg.slots[1].amount = make_money('+', 5, 0);
+    EXPECT_EXIT(
+        {
+            headless_reset();
+            headless_type("YYYY");
+            save_and_update_series("checking.001", "checking.old", "checking.bad");
+        },
+        ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+        "Spurious file checking.act exists, please delete and start over.");
+    EXPECT_NE(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
+    EXPECT_EQ(read_file("checking.act"), v1);
+    EXPECT_EQ(listing(), (std::set<std::string>{"checking.001", "checking.act", "checking.old"}));
 }
 
 TEST_F(SaveDeathTest, LoopInLinksEnds66) {
