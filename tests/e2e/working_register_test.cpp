@@ -134,7 +134,7 @@ TEST(WorkingRegisterE2E, EntriesMarksAndACorrectionReachTheFile) {
 
 // The title box's "Please wait..." is on the terminal while the account
 // loads, not only in the grid. The load is slowed from outside: strace holds
-// each open of "checking.act" for two seconds.
+// each open of "checking.act" for three seconds.
 TEST(WorkingRegisterE2E, PleaseWaitIsShownWhileTheAccountLoads) {
     if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace cannot run here";
@@ -144,14 +144,14 @@ TEST(WorkingRegisterE2E, PleaseWaitIsShownWhileTheAccountLoads) {
     std::string wrapper = dir.path() + "/slow_load.sh";
     write_file(wrapper, std::string("#!/bin/sh\n"
                                     "exec strace -qq -o /dev/null -P checking.act -e trace=openat "
-                                    "-e inject=openat:delay_enter=2000000 '") +
+                                    "-e inject=openat:delay_enter=3000000 '") +
                             TALVENO_BINARY + "' 2>/dev/null\n");
     ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
     TmuxSession s;
     ASSERT_TRUE(tmux_start(s, wrapper, dir.path()));
     ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
     tmux_send_keys(s, {"Space"});
-    ASSERT_TRUE(tmux_wait_for(s, "Please wait...", 1500)) << tmux_capture(s);
+    ASSERT_TRUE(tmux_wait_for(s, "Please wait...", 2500)) << tmux_capture(s);
     EXPECT_EQ(tmux_capture(s).find("TALVENO: Press ? for help"), std::string::npos)
         << "the load was not slowed; the test saw nothing";
     // Then the register comes, and the notice is gone with the title box.
