@@ -2,6 +2,7 @@
 // streams end cleanly, leave every account file loadable, and nothing read
 // from a file reaches the terminal as a control sequence.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,6 +415,37 @@ TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
     ASSERT_NE(out.find("OWNED"), std::string::npos) << "the message was not shown:\n" << out;
     EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos) << "a title sequence from the file reached the terminal";
     EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
+}
+
+// Not on a terminal at all (input from a file, output to a pipe): one clear
+// line and status 2, and no account file is touched or made.
+TEST(BadInput, NoTerminalEndsWithOneLine) {
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        alarm(10);
+        _exit(program_main());
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "terminal controls written to a pipe";
+    EXPECT_FALSE(path_exists("checking.act"));
 }
 
 }  // namespace
