@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <sstream>

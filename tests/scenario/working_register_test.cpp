@@ -328,3 +328,27 @@ TEST(WorkingRegister, ConfirmationIsOffExactlyOnTheNewEntryRow) {
         EXPECT_TRUE(row_highlighted(r, c.highlighted_line)) << c.script;
     }
 }
+
+// Row 0 by the file: the opening balance of the first file can be changed,
+// the carry-over row of a later file cannot (digits, '.', Enter and the
+// space bar do nothing there; the keys run out in its viewer).
+TEST(WorkingRegister, RowZeroIsEditableOnlyInTheFirstFile) {
+    ScenarioResult first = run_keys(small_account(), "{HOME}{CTRLBS}600+y");
+    ASSERT_TRUE(first.exited);
+    EXPECT_EQ(first.cells(6, 26, 36), "    600.00+");
+    EXPECT_EQ(first.cells(6, 46, 56), "    600.00+");
+    EXPECT_EQ(first.cells(10, 46, 56), "    590.00+");  // the totals below follow
+    EXPECT_TRUE(row_highlighted(first, 7));
+
+    std::string later = account_file_text(
+        {{' ', 7, '+', 95, 0}, {' ', 8, '-', 5, 0}, {' ', 9, '+', 0, 0}}, true, "checking.001");
+    ScenarioResult r = run_keys(later, "{HOME}{CTRLBS}5.25{SPACE}{ENTER}+y");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_status, 97);
+    EXPECT_EQ(r.cells(6, 6, 9), "0007");
+    EXPECT_EQ(r.cells(6, 17, 17), " ");
+    EXPECT_EQ(r.cells(6, 26, 36), "      0.00+");
+    EXPECT_EQ(r.cells(6, 46, 56), "     95.00+");
+    EXPECT_TRUE(row_highlighted(r, 6));
+    EXPECT_EQ(r.files["checking.act"], later);
+}
