@@ -1,8 +1,8 @@
 // The working register in a real terminal: typing entries, marking and
 // correcting rows, then quitting through the Escape menu and saving.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
