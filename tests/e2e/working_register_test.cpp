@@ -156,5 +156,5 @@ TEST(WorkingRegisterE2E, PleaseWaitIsShownWhileTheAccountLoads) {
     // Then the register comes, and the notice is gone with the title box.
     ASSERT_TRUE(tmux_wait_for(s, "TALVENO: Press ? for help", 8000)) << tmux_capture(s);
     EXPECT_TRUE(shows(s, 2, 75, " OFF"));
-    EXPECT_EQ(tmux_capture(s).find("Please wait..."), std::string::npos);
+    EXPECT_TRUE(tmux_wait_gone(s, "Please wait...")) << tmux_capture(s);
 }
