@@ -1,6 +1,7 @@
 // Key view: a box drawn with the box bytes, every byte's glyph, and a log
 // of each key code read_key returns. Q ends it normally, F through
-// fatal_exit. For the real-terminal tests; not installed.
+// fatal_exit, T through fatal_exit with control bytes in the message.
+// For the real-terminal tests; not installed.
 #include <cstdio>
 #include <string>
 
@@ -79,6 +80,13 @@ int main() {
             set_text_window(1, 1, 25, 80);
             set_text_position(24, 1);
             fatal_exit(3, "\n\nA fatal test message %d.", 3);
+        }
+        if (key == 'T') {
+            // A name as a damaged file could hold it: an escape sequence
+            // that sets the terminal's title, and a bell.
+            set_text_window(1, 1, 25, 80);
+            set_text_position(24, 1);
+            fatal_exit(4, "\n\nA fatal name %s.", "\x1b]2;OWNED\x07");
         }
     }
 }

@@ -210,6 +210,26 @@ TEST_F(KeyView, AFatalEndShowsTheMessageOnScreenAndOnStandardError) {
     EXPECT_NE(screen.find("A fatal test message 3.", first + 1), std::string::npos) << screen;
 }
 
+TEST_F(KeyView, ControlBytesInAFatalMessageReachTheTerminalAsGlyphs) {
+    start();
+    std::string title_before =
+        tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_title}"});
+    tmux_send_text(s, "T");
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status));
+    EXPECT_EQ(status, 4);
+    // Escape and bell as their glyphs, in the final screen and again from
+    // standard error; neither acts on the terminal.
+    std::string shown = "A fatal name \u2190]2;OWNED\u2022.";
+    std::string screen = tmux_capture(s);
+    size_t first = screen.find(shown);
+    ASSERT_NE(first, std::string::npos) << screen;
+    EXPECT_NE(screen.find(shown, first + 1), std::string::npos) << screen;
+    std::string title = tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_title}"});
+    EXPECT_EQ(title, title_before);
+    EXPECT_EQ(title.find("OWNED"), std::string::npos) << title;
+}
+
 TEST_F(KeyView, TerminationAndHangupRestoreTheTerminal) {
     for (int sig : {SIGTERM, SIGHUP}) {
         TmuxSession t;
