@@ -8,7 +8,7 @@ packages=(
   libncurses-dev
   libcups2-dev cups cups-daemon cups-client
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux faketime
+  tmux faketime strace
   clang libclang-rt-14-dev
 )
 

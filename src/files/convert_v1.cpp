@@ -115,6 +115,9 @@ char ask_convert_version1() {
     set_text_position(25, 34);
     write_formatted("Please wait...");
     set_text_position(25, 1);
+    // The terminal is otherwise brought up to date only at the next key wait,
+    // after the whole conversion.
+    console_show_now();
     return answer;
 }
 
