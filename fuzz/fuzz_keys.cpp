@@ -114,6 +114,13 @@ std::string account(const char* version, const char* prev, const char* next, boo
 
 std::string v1_original;
 
+// The program's state as a fresh process has it. The parent reads the files
+// a run leaves with the same code, so each child starts from this copy, or
+// one input's leftovers would steer the next.
+Register pristine_register;
+uint8_t pristine_active, pristine_show;
+uint16_t pristine_confirm;
+
 constexpr int ACCOUNT_CHOICES = 7;
 
 void set_up_account(int which, const std::string& given, std::string& first_keys) {
@@ -204,6 +211,10 @@ void hand_back_coverage(int status, void*) {
     unsetenv("PRINTER");
     clock_fix("06/16/90", "09:05:07");
     on_exit(hand_back_coverage, nullptr);
+    reg = pristine_register;
+    is_active_file = pristine_active;
+    confirm_entry = pristine_confirm;
+    show_mode = pristine_show;
     console_start_headless();
     headless_reset();
     headless_push_keys(keys);
@@ -245,6 +256,10 @@ std::vector<int> prepare_run(const uint8_t* data, size_t size, const std::string
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pristine_register = reg;
+    pristine_active = is_active_file;
+    pristine_confirm = confirm_entry;
+    pristine_show = show_mode;
     char dir[] = "/dev/shm/talveno-fuzz-keys-XXXXXX";
     if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-keys-XXXXXX"), !mkdtemp(dir))) std::abort();
     base_dir = dir;

@@ -405,4 +405,23 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
     std::filesystem::remove_all("checking.act");
 }
 
+// Fault: a header word that starts with a NUL byte loads (the reader takes
+// any byte that is not white space), but is written back as blanks, which the
+// next load skips: the words after it shift, so the saved file reads its count
+// from the wrong place (6 rows here instead of 2, or a file refused as
+// spurious when no digits follow). Found by the key-stream fuzzer.
+TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
+    write_file("checking.act", fixture("regress_nul_in_header_word.act"));
+    ChildEnd end = run_child([] {
+        fresh(true);
+        load_account_file("checking.act");
+        require(reg.entry_count == 2, "the damaged file loads with its count");
+        save_account_file("checking.act", "checking.old", "checking.bad");
+        fresh(true);
+        load_account_file("checking.act");
+        require(reg.entry_count == 2 && reg.slots[1].number == 101, "the saved file reads back its rows");
+    });
+    EXPECT_EQ(end.status, 0) << end.err;
+}
+
 }  // namespace
