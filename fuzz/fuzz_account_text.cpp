@@ -36,8 +36,11 @@ bool same_slot(const Entry& a, const Entry& b) {
            written_comment(a.comment) == written_comment(b.comment);
 }
 
-// A header word that is empty as a C string is written as blanks, which the
-// next read skips: such a file cannot keep its layout through a save.
+// A header word that is empty as a C string (it starts with a NUL) is written
+// as blanks, which the next read skips: such a file cannot keep its layout
+// through a save. That fault has its own test
+// (BadFiles.RegressSavedFileWithANulHeaderWordLoadsAgain); once it is fixed,
+// this exception goes.
 bool header_writable() {
     return reg.version[0] != '\0' && reg.prev_file[0] != '\0' && reg.next_file[0] != '\0';
 }
