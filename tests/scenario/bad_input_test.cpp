@@ -448,4 +448,18 @@ TEST(BadInput, NoTerminalEndsWithOneLine) {
     EXPECT_FALSE(path_exists("checking.act"));
 }
 
+// A run that ends while the new account's questions are asked (here the keys
+// run out, as when the terminal goes away) leaves no empty "checking.act"
+// that the next start would refuse as spurious. Found by the key-stream fuzzer.
+TEST(BadInput, RegressNewAccountEndedMidDialogueLeavesNoFile) {
+    for (const char* keys : {"x", "x%", "x101{ENTER}y", "x101{ENTER}y50"}) {
+        SCOPED_TRACE(keys);
+        Scenario s;
+        s.keys = keys_from(keys);
+        ScenarioResult r = run_scenario(s);
+        EXPECT_EQ(r.exit_status, 97) << r.error_output;
+        EXPECT_FALSE(r.files.count("checking.act")) << "a half-made account file was left";
+    }
+}
+
 }  // namespace
