@@ -267,9 +267,18 @@ bool console_start_terminal() {
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     install_signal_handlers();
     set_escdelay(25);
+    const char* term = std::getenv("TERM");
     if (!newterm(nullptr, stdout, stdin)) {
-        const char* term = std::getenv("TERM");
         std::fprintf(stderr, "talveno: cannot use the terminal type \"%s\"\n", term ? term : "");
+        return false;
+    }
+    // A terminal that cannot place its cursor (TERM=dumb) would show
+    // nothing at all while the program waits for keys.
+    const char* cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char*>(-1)) {
+        endwin();
+        std::fprintf(stderr, "talveno: the terminal type \"%s\" cannot place the cursor\n",
+                     term ? term : "");
         return false;
     }
     set_escdelay(25);

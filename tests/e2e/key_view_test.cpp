@@ -274,6 +274,27 @@ TEST_F(KeyView, WithoutUtf8TheBoxUsesLineCharactersAndTextIsAscii) {
     EXPECT_EQ(table, "CueaaaaceeeiiiAAEaAooouuyOUcLYPf");
 }
 
+// A terminal type curses cannot use, or one without cursor addressing,
+// where nothing of the screen could be seen: a clear line and status 2.
+TEST(KeyViewStart, AnUnusableTerminalTypeIsAClearError) {
+    struct Case {
+        const char* term;
+        const char* message;
+    } const cases[] = {
+        {"dumb", "talveno: the terminal type \"dumb\" cannot place the cursor"},
+        {"no-such-terminal", "talveno: cannot use the terminal type \"no-such-terminal\""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        TmuxSession s;
+        ASSERT_TRUE(tmux_start(s, KEY_VIEW_BINARY, dir.path(), "", "C.UTF-8", c.term));
+        int status = -1;
+        ASSERT_TRUE(tmux_wait_exit(s, status)) << c.term << "\n" << tmux_capture(s);
+        EXPECT_EQ(status, 2) << c.term;
+        EXPECT_EQ(lines_of(tmux_capture(s))[0], c.message) << c.term;
+    }
+}
+
 TEST(KeyViewStart, StandardInputNotATerminalIsAClearError) {
     int err[2];
     ASSERT_EQ(pipe(err), 0);
