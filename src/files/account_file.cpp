@@ -52,7 +52,9 @@ bool read_word(TextScanner& in, char* out, size_t width) {
     if (peek(in) < 0) return false;
     size_t n = 0;
     for (int c = peek(in); n < width && c >= 0 && !is_space(c); c = peek(in)) {
-        out[n++] = static_cast<char>(c);
+        // A NUL would end the word in memory and be written back as blanks,
+        // which the next load skips, shifting every later header field.
+        out[n++] = c == 0 ? '?' : static_cast<char>(c);
         ++in.pos;
     }
     out[n] = '\0';
