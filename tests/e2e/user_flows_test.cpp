@@ -360,3 +360,73 @@ TEST(UserFlows, UnsavedWorkLeavesEveryFileAsItWas) {
         EXPECT_FALSE(path_exists("checking.bad")) << round;
     }
 }
+
+// A bigger window under a screen-type TERM, as inside GNU screen: the
+// register stands at the top left, nothing is drawn beyond column 80 or
+// row 25, and the movement and function keys do what they do at 80x25.
+TEST(UserFlows, ALargerScreenTypeTerminalWorksTheSame) {
+    TempDir dir;
+    std::vector<FileRow> rows = {{'O', 0, '+', 900, 0}};
+    for (unsigned i = 1; i <= 30; ++i) rows.push_back({' ', 100 + i, '-', 10, i, "item " + std::to_string(i)});
+    rows.push_back({' ', 131, '+', 0, 0});
+    const std::string file = account_file_text(rows, true);
+    write_file("checking.act", file);
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00", "C.UTF-8", "screen"));
+    tmux_command(s, {"resize-window", "-t", ":0", "-x", "100", "-y", "30"});
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
+    tmux_send_keys(s, {"Enter"});
+    ASSERT_TRUE(cursor_at(s, 23, 32));
+    EXPECT_TRUE(shows(s, 23, 6, "0131"));
+    EXPECT_TRUE(shows(s, 6, 6, "0114"));  // 31 rows: the top of the page is slot 14
+
+    tmux_send_keys(s, {"Home"});
+    ASSERT_TRUE(cursor_at(s, 6, 32));
+    EXPECT_TRUE(shows(s, 6, 2, "            #  O  #         900.00+   #"));
+    EXPECT_TRUE(shows(s, 2, 75, "  ON"));
+    tmux_send_keys(s, {"F9"});
+    ASSERT_TRUE(shows(s, 2, 62, "COM"));
+    EXPECT_TRUE(shows(s, 7, 61, "item 1             "));
+    tmux_send_keys(s, {"F10"});
+    ASSERT_TRUE(shows(s, 2, 75, " OFF"));
+    tmux_send_keys(s, {"PgDn"});
+    ASSERT_TRUE(shows(s, 6, 6, "0118"));
+    EXPECT_TRUE(cursor_at(s, 6, 32));
+    EXPECT_TRUE(shows(s, 6, 61, "item 18            "));
+    // The last row is on this page already: End moves only the highlight.
+    tmux_send_keys(s, {"End"});
+    ASSERT_TRUE(cursor_at(s, 19, 32));
+    EXPECT_TRUE(shows(s, 6, 6, "0118"));
+    EXPECT_TRUE(shows(s, 18, 61, "item 30            "));
+    EXPECT_TRUE(shows(s, 20, 2, "            #     #                   #"));
+    EXPECT_TRUE(shows(s, 2, 75, " OFF"));  // the new-entry row
+    tmux_send_keys(s, {"Up"});
+    ASSERT_TRUE(cursor_at(s, 18, 32));
+    EXPECT_TRUE(shows(s, 2, 75, "  ON"));
+
+    std::istringstream in(tmux_capture(s));
+    int line_no = 0;
+    for (std::string line; std::getline(in, line); ++line_no) {
+        std::vector<std::string> cells;
+        for (size_t i = 0; i < line.size();) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            cells.push_back(line.substr(i, n));
+            i += n;
+        }
+        EXPECT_LE(cells.size(), line_no < 24 ? 80u : 0u) << "line " << line_no + 1 << ": " << line;
+    }
+
+    tmux_send_keys(s, {"Escape"});
+    ASSERT_TRUE(shows(s, 25, 1, "Choose:"));
+    type(s, "4");
+    ASSERT_TRUE(shows(s, 25, 31, "Are You Sure (y/n)?"));
+    type(s, "y");
+    ASSERT_TRUE(tmux_wait_for(s, "Do you wish to save"));
+    type(s, "n");
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(alternate_screen_off(s));
+    EXPECT_EQ(read_file("checking.act"), file);
+}
