@@ -1,7 +1,6 @@
 // A person at a real terminal: whole days of use of the built program, with
 // the screen checked as it goes and the account files byte for byte after.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -57,8 +56,7 @@ bool eventually(const auto& done) {
     if (eventually([&] { return at(s, row, col, width) == text; }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
-                                         << at(s, row, col, width) << "\", not \"" << text
-                                         << "\"\n"
+                                         << at(s, row, col, width) << "\", not \"" << text << "\"\n"
                                          << tmux_capture(s);
 }
 
@@ -68,8 +66,8 @@ bool eventually(const auto& done) {
     std::string want = std::to_string(col - 1) + "," + std::to_string(row - 1) + "\n";
     std::string seen;
     if (eventually([&] {
-            seen = tmux_command(s, {"display-message", "-p", "-t", ":0.0",
-                                    "#{cursor_x},#{cursor_y}"});
+            seen =
+                tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{cursor_x},#{cursor_y}"});
             return seen == want;
         }))
         return ::testing::AssertionSuccess();
@@ -114,8 +112,11 @@ TEST(UserFlows, FirstRunThenANextDayOfMarkingAndOneCheck) {
     const std::string first_day =
         "2.00  checking.act  checking.act \r\n"
         "   1   06/15/90   14:30:00\r\n"
-        "\" \"0  \"+\"500.0  \"+\"500.0  \"+\"0.0  \"" + BLANK19 + "\" \r\n"
-        "\" \"101  \"+\"0.0  \"+\"500.0  \"+\"0.0  \"" + BLANK19 + "\" \r\n";
+        "\" \"0  \"+\"500.0  \"+\"500.0  \"+\"0.0  \"" +
+        BLANK19 +
+        "\" \r\n"
+        "\" \"101  \"+\"0.0  \"+\"500.0  \"+\"0.0  \"" +
+        BLANK19 + "\" \r\n";
     {
         TmuxSession s;
         ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00"));
@@ -143,10 +144,12 @@ TEST(UserFlows, FirstRunThenANextDayOfMarkingAndOneCheck) {
         EXPECT_TRUE(shows(s, 2, 9, "06/15/90 14:30"));
         EXPECT_TRUE(shows(s, 2, 62, "BAL"));
         EXPECT_TRUE(shows(s, 2, 75, " OFF"));
-        EXPECT_TRUE(shows(s, 6, 2, "            #     #         500.00+   #         500.00+   #"
-                                   "           0.00+   "));
-        EXPECT_TRUE(shows(s, 7, 2, "    0101    #     #            .00+   #         500.00+   #"
-                                   "           0.00+   "));
+        EXPECT_TRUE(shows(s, 6, 2,
+                          "            #     #         500.00+   #         500.00+   #"
+                          "           0.00+   "));
+        EXPECT_TRUE(shows(s, 7, 2,
+                          "    0101    #     #            .00+   #         500.00+   #"
+                          "           0.00+   "));
         EXPECT_TRUE(cursor_at(s, 7, 32));
         EXPECT_FALSE(row_has_highlight(s, 6));
         EXPECT_TRUE(row_has_highlight(s, 7));
@@ -191,8 +194,9 @@ TEST(UserFlows, FirstRunThenANextDayOfMarkingAndOneCheck) {
         EXPECT_TRUE(shows(s, 7, 26, "     25.05+"));
         tmux_send_keys(s, {"Enter"});
         ASSERT_TRUE(shows(s, 8, 6, "0102"));
-        EXPECT_TRUE(shows(s, 7, 2, "    0101    #     #          25.05-   #         474.95+   #"
-                                   "         500.00+   "));
+        EXPECT_TRUE(shows(s, 7, 2,
+                          "    0101    #     #          25.05-   #         474.95+   #"
+                          "         500.00+   "));
         EXPECT_TRUE(shows(s, 4, 28, "     25.05-"));
         EXPECT_TRUE(shows(s, 4, 48, "    474.95+"));
         EXPECT_FALSE(row_has_highlight(s, 7));
@@ -226,9 +230,14 @@ TEST(UserFlows, FirstRunThenANextDayOfMarkingAndOneCheck) {
     EXPECT_EQ(read_file("checking.act"),
               "2.00  checking.act  checking.act \r\n"
               "   2   06/16/90   09:05:07\r\n"
-              "\"O\"0  \"+\"500.0  \"+\"500.0  \"+\"500.0  \"" + BLANK19 + "\" \r\n"
-              "\" \"101  \"-\"25.5  \"+\"474.95  \"+\"500.0  \"" + BLANK19 + "\" \r\n"
-              "\" \"102  \"+\"0.0  \"+\"474.95  \"+\"500.0  \"" + BLANK19 + "\" \r\n");
+              "\"O\"0  \"+\"500.0  \"+\"500.0  \"+\"500.0  \"" +
+                  BLANK19 +
+                  "\" \r\n"
+                  "\" \"101  \"-\"25.5  \"+\"474.95  \"+\"500.0  \"" +
+                  BLANK19 +
+                  "\" \r\n"
+                  "\" \"102  \"+\"0.0  \"+\"474.95  \"+\"500.0  \"" +
+                  BLANK19 + "\" \r\n");
     EXPECT_EQ(read_file("checking.old"), first_day);
     EXPECT_FALSE(path_exists("checking.bad"));
 }
@@ -255,8 +264,8 @@ TEST(UserFlows, UnmarkingAVerifiedDepositAfterASave) {
     ASSERT_TRUE(cursor_at(s, 7, 32));
 
     tmux_send_keys(s, {"Space"});
-    ASSERT_TRUE(shows(s, 25, 7,
-                      "Warning!  This was previously marked verified.  Are You Sure (y/n)?"));
+    ASSERT_TRUE(
+        shows(s, 25, 7, "Warning!  This was previously marked verified.  Are You Sure (y/n)?"));
     type(s, "n");
     ASSERT_TRUE(shows(s, 25, 1, std::string(79, ' ')));
     EXPECT_TRUE(shows(s, 7, 17, "O"));
@@ -298,12 +307,12 @@ TEST(UserFlows, UnmarkingAVerifiedDepositAfterASave) {
 // termination signal while the save question waits.
 TEST(UserFlows, UnsavedWorkLeavesEveryFileAsItWas) {
     TempDir dir;
-    const std::string closed = account_file_text(
-        {{' ', 0, '+', 300, 0}, {' ', 201, '-', 10, 0}, {' ', 202, '-', 5, 50}}, false,
-        "checking.act", "checking.act");
-    const std::string active = account_file_text(
-        {{' ', 202, '+', 284, 50}, {' ', 203, '-', 4, 0}, {' ', 204, '+', 0, 0}}, true,
-        "checking.001", "checking.act");
+    const std::string closed =
+        account_file_text({{' ', 0, '+', 300, 0}, {' ', 201, '-', 10, 0}, {' ', 202, '-', 5, 50}},
+                          false, "checking.act", "checking.act");
+    const std::string active =
+        account_file_text({{' ', 202, '+', 284, 50}, {' ', 203, '-', 4, 0}, {' ', 204, '+', 0, 0}},
+                          true, "checking.001", "checking.act");
     for (int round = 0; round < 2; ++round) {
         write_file("checking.001", closed);
         write_file("checking.act", active);
@@ -313,8 +322,9 @@ TEST(UserFlows, UnsavedWorkLeavesEveryFileAsItWas) {
         tmux_send_keys(s, {"Enter"});
         ASSERT_TRUE(cursor_at(s, 8, 32));
         // The carry-over row brings the closed file's last figures.
-        EXPECT_TRUE(shows(s, 6, 2, "    0202    #     #           0.00+   #         284.50+   #"
-                                   "         284.50+   "));
+        EXPECT_TRUE(shows(s, 6, 2,
+                          "    0202    #     #           0.00+   #         284.50+   #"
+                          "         284.50+   "));
         type(s, "12.34");
         tmux_send_keys(s, {"Enter"});
         ASSERT_TRUE(shows(s, 9, 6, "0205"));
@@ -367,12 +377,14 @@ TEST(UserFlows, UnsavedWorkLeavesEveryFileAsItWas) {
 TEST(UserFlows, ALargerScreenTypeTerminalWorksTheSame) {
     TempDir dir;
     std::vector<FileRow> rows = {{'O', 0, '+', 900, 0}};
-    for (unsigned i = 1; i <= 30; ++i) rows.push_back({' ', 100 + i, '-', 10, i, "item " + std::to_string(i)});
+    for (unsigned i = 1; i <= 30; ++i)
+        rows.push_back({' ', 100 + i, '-', 10, i, "item " + std::to_string(i)});
     rows.push_back({' ', 131, '+', 0, 0});
     const std::string file = account_file_text(rows, true);
     write_file("checking.act", file);
     TmuxSession s;
-    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00", "C.UTF-8", "screen"));
+    ASSERT_TRUE(
+        tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00", "C.UTF-8", "screen"));
     tmux_command(s, {"resize-window", "-t", ":0", "-x", "100", "-y", "30"});
     ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
     tmux_send_keys(s, {"Enter"});
