@@ -323,7 +323,7 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
     }
 }
 
-// Fault: the links are taken from the file as they stand, so a damaged or
+// Regression, a fault found here and since fixed: the links are taken from the file as they stand, so a damaged or
 // planted next_file makes the walk load and then overwrite any file it names,
 // outside the account's directory too ("../victim" here; "/etc/passwd" fits
 // the 12 characters as well). Every name of a series is "checking.act" or
@@ -344,7 +344,7 @@ TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
-// Fault: a version-1 file met under another name than "checking.act" (here
+// Regression, a fault found here and since fixed: a version-1 file met under another name than "checking.act" (here
 // the closed file after the one being saved) is converted all the same. The
 // conversion writes its series as "checking.act", so the account's active
 // file is replaced; the reload then meets the same version-1 file again, and
@@ -367,7 +367,7 @@ TEST_F(BadFiles, RegressVersion1FileUnderAnotherNameKeepsTheActiveFile) {
     EXPECT_EQ(read_file("checking.act"), active) << "the active file was replaced";
 }
 
-// Fault: a "checking.act" that is not a regular file is read until it ends:
+// Regression, a fault found here and since fixed: a "checking.act" that is not a regular file is read until it ends:
 // a pipe never ends (the reader holds its write side open itself), and a link
 // to an endless device fills the memory. Either hangs the start; such a file
 // is refused like one that cannot be opened.

@@ -342,7 +342,7 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
     }
 }
 
-// Fault: a save writes the new contents into a new file, created with the
+// Regression, a fault found here and since fixed: a save writes the new contents into a new file, created with the
 // default mode, so an account file the user made private (0600) becomes
 // readable by everyone (0644 under the usual umask) at its first save. The
 // mode of the file being replaced is kept, also through the series walk.

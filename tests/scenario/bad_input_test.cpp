@@ -271,7 +271,7 @@ TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
 }
 
-// Fault: Previous file follows prev_file as the file states it. A damaged or
+// Regression, a fault found here and since fixed: Previous file follows prev_file as the file states it. A damaged or
 // planted link naming some other file of the directory ("notes" here) opens
 // that file as an account, and a save then overwrites it with account text.
 // Only "checking.act" and "checking." with three digits belong to the series.
@@ -291,7 +291,7 @@ TEST(BadInput, RegressLinkOutsideTheSeriesNeverOverwritesAFile) {
     EXPECT_EQ(r.files.at("notes"), notes) << "a file outside the series was written as an account";
 }
 
-// Fault: a closed file whose count is 0 has no row at all (its last row is
+// Regression, a fault found here and since fixed: a closed file whose count is 0 has no row at all (its last row is
 // -1). End then highlights slot -1: a read before the slots, drawn over the
 // frame line above the register (row 5).
 TEST(BadInput, RegressClosedFileWithoutRowsKeepsTheHighlightInside) {
@@ -382,7 +382,7 @@ TEST(BadInput, TerminalNoiseAndResizes) {
     EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << "the terminal was not given back";
 }
 
-// Fault: the same conversion through a file visit: Previous file opens a
+// Regression, a fault found here and since fixed: the same conversion through a file visit: Previous file opens a
 // closed file that holds version-1 text, and a yes to the question replaces
 // the active file with its conversion.
 TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
@@ -397,7 +397,7 @@ TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
     EXPECT_EQ(r.files.at("checking.act"), active) << "the active file was replaced";
 }
 
-// Fault: a name read from a file comes back in a fatal message, and the
+// Regression, a fault found here and since fixed: a name read from a file comes back in a fatal message, and the
 // message is also written to standard error, the terminal itself, once the
 // screen is let go: there its bytes go out raw, escape sequences included.
 TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
