@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "support/test_support.h"
@@ -12,16 +11,7 @@
 
 namespace {
 
-// The program start may still be a placeholder while it is being written.
-bool program_start_is_placeholder() {
-    std::ifstream in(TALVENO_SOURCE_DIR "/src/app/main_loop.cpp");
-    std::string first;
-    std::getline(in, first);
-    return first.rfind("// STUB", 0) == 0;
-}
-
 TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
-    if (program_start_is_placeholder()) GTEST_SKIP() << "program start not written yet";
     TempDir dir;
     write_file("checking.act", "");
     TmuxSession s;
