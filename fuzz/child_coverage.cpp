@@ -10,7 +10,9 @@ extern uint8_t __start___sancov_cntrs[] __attribute__((weak));
 extern uint8_t __stop___sancov_cntrs[] __attribute__((weak));
 }
 
-uint8_t* coverage_counters() { return __start___sancov_cntrs; }
+uint8_t* coverage_counters() {
+    return __start___sancov_cntrs;
+}
 
 size_t coverage_counter_count() {
     if (!__start___sancov_cntrs || +__stop___sancov_cntrs <= +__start___sancov_cntrs) return 0;

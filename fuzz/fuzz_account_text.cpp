@@ -17,7 +17,9 @@ void fail(const char* why) {
     std::abort();
 }
 
-bool same_word(const char* a, const char* b, size_t width) { return std::strncmp(a, b, width) == 0; }
+bool same_word(const char* a, const char* b, size_t width) {
+    return std::strncmp(a, b, width) == 0;
+}
 
 // A comment as it will be written: the text up to its NUL, padded to 19.
 std::string written_comment(const char* c) {
@@ -34,15 +36,6 @@ bool same_slot(const Entry& a, const Entry& b) {
     return a.number == b.number && a.mark == b.mark && same_money(a.amount, b.amount) &&
            same_money(a.total, b.total) && same_money(a.balance, b.balance) &&
            written_comment(a.comment) == written_comment(b.comment);
-}
-
-// A header word that is empty as a C string (it starts with a NUL) is written
-// as blanks, which the next read skips: such a file cannot keep its layout
-// through a save. That fault has its own test
-// (BadFiles.RegressSavedFileWithANulHeaderWordLoadsAgain); once it is fixed,
-// this exception goes.
-bool header_writable() {
-    return reg.version[0] != '\0' && reg.prev_file[0] != '\0' && reg.next_file[0] != '\0';
 }
 
 void fresh_register() {
@@ -68,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (status != 0) continue;
         if (last_row() > ENTRY_SLOTS - 1) fail("accepted more rows than the slots hold");
         for (int i = 0; i <= last_row(); ++i)
-            if (strnlen(reg.slots[i].comment, sizeof reg.slots[i].comment) > 19) fail("comment longer than 19");
-        if (!header_writable()) continue;
+            if (strnlen(reg.slots[i].comment, sizeof reg.slots[i].comment) > 19)
+                fail("comment longer than 19");
 
         // What a save does before it writes.
         std::strcpy(reg.last_date, "06/16/90");
@@ -80,9 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         fresh_register();
         if (parse_account_text(once, nullptr) != 0) fail("written file does not load");
-        if (!same_word(reg.version, first_read.version, 4) || !same_word(reg.prev_file, first_read.prev_file, 12) ||
-            !same_word(reg.next_file, first_read.next_file, 12) || reg.entry_count != first_read.entry_count ||
-            !same_word(reg.last_date, first_read.last_date, 8) || !same_word(reg.last_time, first_read.last_time, 8))
+        if (!same_word(reg.version, first_read.version, 4) ||
+            !same_word(reg.prev_file, first_read.prev_file, 12) ||
+            !same_word(reg.next_file, first_read.next_file, 12) ||
+            reg.entry_count != first_read.entry_count ||
+            !same_word(reg.last_date, first_read.last_date, 8) ||
+            !same_word(reg.last_time, first_read.last_time, 8))
             fail("header changed through a save");
         for (int i = 0; i <= last_row(); ++i)
             if (!same_slot(reg.slots[i], first_read.slots[i])) fail("slot changed through a save");

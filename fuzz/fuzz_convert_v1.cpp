@@ -35,14 +35,19 @@ std::string slurp(const char* name) {
     return out.str();
 }
 
-bool exists(const char* name) { return access(name, F_OK) == 0; }
+bool exists(const char* name) {
+    return access(name, F_OK) == 0;
+}
 
-void numbered(char out[13], unsigned long k) { std::snprintf(out, 13, "checking.%03lu", k); }
+void numbered(char out[13], unsigned long k) {
+    std::snprintf(out, 13, "checking.%03lu", k);
+}
 
 void empty_directory() {
     DIR* d = opendir(".");
     while (dirent* e = d ? readdir(d) : nullptr) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlink(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            unlink(e->d_name);
     }
     if (d) closedir(d);
 }
@@ -60,14 +65,16 @@ void check_file(const char* name, bool active, const char* prev, const char* nex
     // A version-1 file cut short leaves later files with fewer rows, down to
     // the carry-over row alone.
     if (!active && reg.entry_count < 1) fail("closed file without its row 0", name);
-    if (reg.entry_count > FILE_CAPACITY - 1 + (active ? 0 : 1)) fail("file holds too many rows", name);
+    if (reg.entry_count > FILE_CAPACITY - 1 + (active ? 0 : 1))
+        fail("file holds too many rows", name);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char dir[] = "/dev/shm/talveno-fuzz-convert-XXXXXX";
-    if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-convert-XXXXXX"), !mkdtemp(dir))) std::abort();
+    if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-convert-XXXXXX"), !mkdtemp(dir)))
+        std::abort();
     if (chdir(dir) != 0) std::abort();
     clock_fix("06/16/90", "09:05:07");
     return 0;
@@ -101,13 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char name[13], prev[13], next[13];
     for (unsigned long k = 1; k < files; ++k) {
         numbered(name, k);
-        if (k == 1) std::strcpy(prev, "checking.act"); else numbered(prev, k - 1);
-        if (k + 1 == files) std::strcpy(next, "checking.act"); else numbered(next, k + 1);
+        if (k == 1)
+            std::strcpy(prev, "checking.act");
+        else
+            numbered(prev, k - 1);
+        if (k + 1 == files)
+            std::strcpy(next, "checking.act");
+        else
+            numbered(next, k + 1);
         check_file(name, false, prev, next);
     }
     numbered(name, files);
     if (exists(name)) fail("one file too many", name);
-    if (files == 1) std::strcpy(prev, "checking.act"); else numbered(prev, files - 1);
+    if (files == 1)
+        std::strcpy(prev, "checking.act");
+    else
+        numbered(prev, files - 1);
     check_file("checking.act", true, prev, "checking.act");
     return 0;
 }

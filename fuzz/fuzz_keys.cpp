@@ -14,19 +14,19 @@
 // or an account file left behind that no longer loads.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,12 +43,13 @@ size_t coverage_counter_count();
 
 namespace {
 
-const int SCANS[] = {SCAN_ALT_D, SCAN_F9, SCAN_F10, SCAN_HOME, SCAN_UP, SCAN_PGUP, SCAN_LEFT,
+const int SCANS[] = {SCAN_ALT_D, SCAN_F9,  SCAN_F10,  SCAN_HOME, SCAN_UP,  SCAN_PGUP, SCAN_LEFT,
                      SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL};
 constexpr int SCAN_COUNT = sizeof SCANS / sizeof SCANS[0];
 
 // Every status the program ends with, and the headless end of the keys.
-const int EXPECTED_STATUSES[] = {0, 11, 12, 16, 21, 31, 32, 41, 50, 51, 59, 62, 66, 67, KEYS_EXHAUSTED_STATUS};
+const int EXPECTED_STATUSES[] = {
+    0, 11, 12, 16, 21, 31, 32, 41, 50, 51, 59, 62, 66, 67, KEYS_EXHAUSTED_STATUS};
 
 uint8_t* shared_counters = nullptr;
 size_t counter_bytes = 0;
@@ -81,23 +82,26 @@ void spill(const std::string& name, const std::string& bytes) {
 
 // One entry line with a 19-character (or, for version 1, 20) comment.
 std::string entry_line(char mark, unsigned number, char sign, unsigned long dollars, unsigned cents,
-                       unsigned long total, unsigned long balance, const char* comment, int width = 19) {
+                       unsigned long total, unsigned long balance, const char* comment,
+                       int width = 19) {
     char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  \"%c\"%lu.%u  \"+\"%lu.0  \"+\"%lu.0  \"%-*.*s\" \r\n", mark, number,
+    std::snprintf(line, sizeof line,
+                  "\"%c\"%u  \"%c\"%lu.%u  \"+\"%lu.0  \"+\"%lu.0  \"%-*.*s\" \r\n", mark, number,
                   sign, dollars, cents, total, balance, width, width, comment);
     return line;
 }
 
 std::string header(const char* version, const char* prev, const char* next, unsigned count) {
     char line[128];
-    std::snprintf(line, sizeof line, "%4s  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", version, prev, next, count);
+    std::snprintf(line, sizeof line, "%4s  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", version,
+                  prev, next, count);
     return line;
 }
 
 // An account of `rows` transactions of one dollar each after an opening
 // balance of 1000: checks numbered from 101, every fifth a deposit.
-std::string account(const char* version, const char* prev, const char* next, bool active, unsigned rows,
-                    int width = 19) {
+std::string account(const char* version, const char* prev, const char* next, bool active,
+                    unsigned rows, int width = 19) {
     unsigned count = active ? rows : rows + 1;
     std::string text = header(version, prev, next, count);
     text += entry_line('O', 0, '+', 1000, 0, 1000, 1000, "Opening", width);
@@ -105,8 +109,8 @@ std::string account(const char* version, const char* prev, const char* next, boo
     for (unsigned i = 1; i <= rows; ++i) {
         bool deposit = i % 5 == 0;
         total = deposit ? total + 1 : total - 1;
-        text += entry_line(i % 3 == 0 ? 'X' : ' ', deposit ? 0 : 100 + i, deposit ? '+' : '-', 1, 0, total, 1000,
-                           i % 7 == 0 ? "rent \"March\"" : "", width);
+        text += entry_line(i % 3 == 0 ? 'X' : ' ', deposit ? 0 : 100 + i, deposit ? '+' : '-', 1, 0,
+                           total, 1000, i % 7 == 0 ? "rent \"March\"" : "", width);
     }
     if (active) text += entry_line(' ', 101 + rows, '-', 0, 0, total, 1000, " ", width);
     return text;
@@ -131,7 +135,9 @@ void set_up_account(int which, const std::string& given, std::string& first_keys
         case 6:
             spill("checking.001", given);
             spill("checking.act", account("2.00", "checking.001", "checking.act", true, 2));
-            first_keys = "x\x1b" "fpyn";  // title, Previous file, sure, no save
+            first_keys =
+                "x\x1b"
+                "fpyn";  // title, Previous file, sure, no save
             return;
         case 0:  // no account yet
             break;
@@ -191,7 +197,8 @@ void empty_and_remove(const std::string& dir) {
 }
 
 void hand_back_coverage(int status, void*) {
-    if (shared_counters && counter_bytes) std::memcpy(shared_counters, coverage_counters(), counter_bytes);
+    if (shared_counters && counter_bytes)
+        std::memcpy(shared_counters, coverage_counters(), counter_bytes);
     _exit(status);
 }
 
@@ -261,11 +268,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     pristine_confirm = confirm_entry;
     pristine_show = show_mode;
     char dir[] = "/dev/shm/talveno-fuzz-keys-XXXXXX";
-    if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-keys-XXXXXX"), !mkdtemp(dir))) std::abort();
+    if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-keys-XXXXXX"), !mkdtemp(dir)))
+        std::abort();
     base_dir = dir;
     counter_bytes = coverage_counter_count();
     if (counter_bytes) {
-        void* p = mmap(nullptr, counter_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void* p =
+            mmap(nullptr, counter_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) std::abort();
         shared_counters = static_cast<uint8_t*>(p);
     }
@@ -297,7 +306,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (WIFSIGNALED(status)) {
-        fail(WTERMSIG(status) == SIGALRM ? "the program stopped reading keys (hang)" : "the program died of a signal",
+        fail(WTERMSIG(status) == SIGALRM ? "the program stopped reading keys (hang)"
+                                         : "the program died of a signal",
              std::to_string(WTERMSIG(status)));
     }
     int code = WEXITSTATUS(status);

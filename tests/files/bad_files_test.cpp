@@ -9,8 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,24 +67,29 @@ void fresh(bool active) {
     is_active_file = active ? 1 : 0;
 }
 
-std::string entry(char mark, unsigned number, const char* amount, const char* total, const char* balance,
-                  const std::string& comment) {
+std::string entry(char mark, unsigned number, const char* amount, const char* total,
+                  const char* balance, const std::string& comment) {
     char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total, balance);
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
+                  balance);
     return line + comment + "\" \r\n";
 }
 
 const std::string LINE1 = "2.00  checking.act  checking.act \r\n";
-const std::string OPENING = entry('O', 0, "\"+\"500.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
-const std::string NEW_ROW = entry(' ', 101, "\"-\"0.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+const std::string OPENING =
+    entry('O', 0, "\"+\"500.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+const std::string NEW_ROW =
+    entry(' ', 101, "\"-\"0.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
 
-std::string comment_of(int slot) { return std::string(reg.slots[slot].comment, 19); }
+std::string comment_of(int slot) {
+    return std::string(reg.slots[slot].comment, 19);
+}
 
 struct BadFile {
     const char* what;
     std::string bytes;
-    int status;           // 0: loads
-    const char* message;  // on standard error, for a refusal
+    int status;                   // 0: loads
+    const char* message;          // on standard error, for a refusal
     std::function<void()> check;  // for a file that loads, run in the child after the load
     // A header word that starts with a NUL is written as blanks, which the
     // next load skips: such a file cannot keep its layout through a save.
@@ -104,7 +109,9 @@ void require(bool ok, const char* what) {
 const char NUL_HEADER[] = "2.\0\0  check\0ng.act  x\r\n   0   0\0/15/90   1\r\n";
 
 std::vector<BadFile> bad_files() {
-    std::string control_comment = "tab\there\x1b[2J\a\x7f\x9b" "1m\x01\x02";
+    std::string control_comment =
+        "tab\there\x1b[2J\a\x7f\x9b"
+        "1m\x01\x02";
     control_comment.resize(19, '.');
     std::string high_comment = "caf\xe9 \xc9\xcd\xbb \xff\xfe\x80\x81\x9f\xa0\xb0\xdb\xfd!";
     std::string nul_comment("ab\0cd\0\0ef", 9);
@@ -118,55 +125,69 @@ std::vector<BadFile> bad_files() {
         {"line 1 and blanks", LINE1 + "    \r\n", EXIT_HEADER_LINE_2, SPURIOUS, nullptr},
         {"header only", LINE1 + "   1   06/15/90   14:30:00\r\n", 0, nullptr,
          [] { require(reg.entry_count == 1 && reg.slots[0].amount.sign == '+', "defaults kept"); }},
-        {"a count far beyond the slots", LINE1 + "9999   06/15/90   14:30:00\r\n" + OPENING, EXIT_TOO_MANY_SLOTS,
-         SPURIOUS, nullptr},
-        {"a count one beyond the slots", LINE1 + " 502   06/15/90   14:30:00\r\n" + OPENING, EXIT_TOO_MANY_SLOTS,
-         SPURIOUS, nullptr},
-        {"a negative count", LINE1 + "  -1   06/15/90   14:30:00\r\n" + OPENING, EXIT_TOO_MANY_SLOTS, SPURIOUS,
-         nullptr},
-        {"the largest count the slots hold", LINE1 + " 501   06/15/90   14:30:00\r\n" + OPENING, 0, nullptr,
-         [] { require(reg.entry_count == 501 && last_row() == 501, "501 rows"); }},
+        {"a count far beyond the slots", LINE1 + "9999   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS, nullptr},
+        {"a count one beyond the slots", LINE1 + " 502   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS, nullptr},
+        {"a negative count", LINE1 + "  -1   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS, nullptr},
+        {"the largest count the slots hold", LINE1 + " 501   06/15/90   14:30:00\r\n" + OPENING, 0,
+         nullptr, [] { require(reg.entry_count == 501 && last_row() == 501, "501 rows"); }},
         {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20), 0, nullptr,
          [] { require(reg.entry_count == 0, "no count read"); }, false},
         {"a line cut inside an amount",
          LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + "\" \"101  \"-\"12", 0, nullptr,
          [] {
-             require(reg.slots[1].number == 101 && reg.slots[1].amount.dollars == 12, "what was there is read");
-             require(reg.slots[1].amount.cents == 0 && reg.slots[1].total.sign == '+', "the rest as before");
+             require(reg.slots[1].number == 101 && reg.slots[1].amount.dollars == 12,
+                     "what was there is read");
+             require(reg.slots[1].amount.cents == 0 && reg.slots[1].total.sign == '+',
+                     "the rest as before");
          }},
-        {"a line cut inside a comment", LINE1 + "   0   06/15/90   14:30:00\r\n\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"abc",
-         0, nullptr, [] { require(std::strcmp(reg.slots[0].comment, "abc") == 0, "the comment read so far"); }},
+        {"a line cut inside a comment",
+         LINE1 + "   0   06/15/90   14:30:00\r\n\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"abc", 0,
+         nullptr,
+         [] { require(std::strcmp(reg.slots[0].comment, "abc") == 0, "the comment read so far"); }},
         {"control characters in a comment",
-         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0",
-                                                                    control_comment),
-         0, nullptr, [control_comment] { require(comment_of(1) == control_comment, "kept byte for byte"); }},
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING +
+             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", control_comment),
+         0, nullptr,
+         [control_comment] { require(comment_of(1) == control_comment, "kept byte for byte"); }},
         {"bytes above 127 in a comment",
-         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0",
-                                                                    high_comment),
-         0, nullptr, [high_comment] { require(comment_of(1) == high_comment, "kept byte for byte"); }},
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING +
+             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", high_comment),
+         0, nullptr,
+         [high_comment] { require(comment_of(1) == high_comment, "kept byte for byte"); }},
         {"NUL bytes in a comment",
-         LINE1 + "   2   06/15/90   14:30:00\r\n" + OPENING + entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0",
-                                                                    nul_comment) + NEW_ROW,
+         LINE1 + "   2   06/15/90   14:30:00\r\n" + OPENING +
+             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", nul_comment) + NEW_ROW,
          0, nullptr,
-         [] { require(reg.slots[2].number == 101 && std::strcmp(reg.slots[1].comment, "ab") == 0, "line kept"); }},
-        {"NUL bytes in the header", std::string(NUL_HEADER, sizeof NUL_HEADER - 1) + OPENING,
-         0, nullptr, [] { require(reg.entry_count == 0, "count read"); }},
-        {"huge numbers", LINE1 + "   0   06/15/90   14:30:00\r\n" +
-                             entry('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
-                                   "\"-\"18446744073709551617.0", std::string(19, 'x')),
+         [] {
+             require(reg.slots[2].number == 101 && std::strcmp(reg.slots[1].comment, "ab") == 0,
+                     "line kept");
+         }},
+        {"NUL bytes in the header", std::string(NUL_HEADER, sizeof NUL_HEADER - 1) + OPENING, 0,
+         nullptr, [] { require(reg.entry_count == 0, "count read"); }},
+        {"huge numbers",
+         LINE1 + "   0   06/15/90   14:30:00\r\n" +
+             entry('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
+                   "\"-\"18446744073709551617.0", std::string(19, 'x')),
          0, nullptr,
-         [] { require(reg.slots[0].mark == 'Z' && reg.slots[0].total.dollars == 0, "kept to the field width"); }},
-        {"a line end of CR alone", "2.00  checking.act  checking.act \r   0   06/15/90   14:30:00\r" +
-                                       std::string("\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"") + std::string(19, ' ') +
-                                       "\" \r",
+         [] {
+             require(reg.slots[0].mark == 'Z' && reg.slots[0].total.dollars == 0,
+                     "kept to the field width");
+         }},
+        {"a line end of CR alone",
+         "2.00  checking.act  checking.act \r   0   06/15/90   14:30:00\r" +
+             std::string("\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"") + std::string(19, ' ') +
+             "\" \r",
          0, nullptr, [] { require(reg.slots[0].amount.dollars == 5, "read"); }},
-        {"200000 bytes on one line", LINE1 + "   1   06/15/90   14:30:00\r\n" + long_tail, 0, nullptr,
-         [] { require(reg.entry_count == 1, "loads"); }},
+        {"200000 bytes on one line", LINE1 + "   1   06/15/90   14:30:00\r\n" + long_tail, 0,
+         nullptr, [] { require(reg.entry_count == 1, "loads"); }},
     };
 }
 
 class BadFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         headless_reset();
@@ -186,7 +207,8 @@ TEST_F(BadFiles, EachLoadsLenientlyOrIsRefusedWithItsMessage) {
             load_account_file("checking.act");
             require(last_row() <= ENTRY_SLOTS - 1, "inside the slots");
             for (int i = 0; i <= last_row(); ++i)
-                require(strnlen(reg.slots[i].comment, sizeof reg.slots[i].comment) <= 19, "comment fits");
+                require(strnlen(reg.slots[i].comment, sizeof reg.slots[i].comment) <= 19,
+                        "comment fits");
             if (bad.check) bad.check();
         });
         EXPECT_EQ(end.status, bad.status) << end.err;
@@ -222,12 +244,13 @@ TEST_F(BadFiles, WhatLoadsSurvivesASave) {
 
 std::string version1(unsigned n, unsigned lines) {
     char head[96];
-    std::snprintf(head, sizeof head, "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
+    std::snprintf(head, sizeof head,
+                  "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
     std::string text = head;
     for (unsigned i = 0; i < lines; ++i) {
         char line[128];
-        std::snprintf(line, sizeof line, "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"50.0  \"%-20s\" \r\n", i ? 100 + i : 0,
-                      50 - i, "twenty characters!!!");
+        std::snprintf(line, sizeof line, "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"50.0  \"%-20s\" \r\n",
+                      i ? 100 + i : 0, 50 - i, "twenty characters!!!");
         text += line;
     }
     return text;
@@ -239,8 +262,8 @@ TEST_F(BadFiles, Version1FilesCutShort) {
         std::string bytes;
         const char* answer;
         int status;
-        int files;           // numbered files written
-        int active_count;    // entry_count of the new checking.act
+        int files;         // numbered files written
+        int active_count;  // entry_count of the new checking.act
     };
     const Case cases[] = {
         {"header only", version1(5, 0), "Y", 0, 0, 0},
@@ -252,7 +275,8 @@ TEST_F(BadFiles, Version1FilesCutShort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"checking.act", "checking.001", "checking.002", "act_prev.old", "act_prev.bad"})
+        for (const char* name :
+             {"checking.act", "checking.001", "checking.002", "act_prev.old", "act_prev.bad"})
             unlink(name);
         write_file("checking.act", c.bytes);
         ChildEnd end = run_child([&] {
@@ -277,8 +301,8 @@ TEST_F(BadFiles, Version1FilesCutShort) {
 }
 
 std::string closed_file(const char* prev, const char* next, unsigned first) {
-    return "2.00  " + std::string(12 - std::strlen(prev), ' ') + prev + "  " + std::string(12 - std::strlen(next), ' ') +
-           next + " \r\n   2   06/15/90   14:30:00\r\n" +
+    return "2.00  " + std::string(12 - std::strlen(prev), ' ') + prev + "  " +
+           std::string(12 - std::strlen(next), ' ') + next + " \r\n   2   06/15/90   14:30:00\r\n" +
            entry(' ', first, "\"+\"0.0", "\"+\"100.0", "\"+\"100.0", "Carry-over.        ") +
            entry(' ', first + 1, "\"-\"1.0", "\"+\"99.0", "\"+\"100.0", std::string(19, ' '));
 }
@@ -292,24 +316,32 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
         const char* message;
         int status;
     };
-    const std::string active = "2.00  checking.002  checking.act \r\n   0   06/15/90   14:30:00\r\n" +
-                               entry(' ', 102, "\"+\"0.0", "\"+\"99.0", "\"+\"100.0", "Carry-over.        ");
+    const std::string active =
+        "2.00  checking.002  checking.act \r\n   0   06/15/90   14:30:00\r\n" +
+        entry(' ', 102, "\"+\"0.0", "\"+\"99.0", "\"+\"100.0", "Carry-over.        ");
     const Case cases[] = {
-        {"next file missing", {{"checking.001", closed_file("checking.act", "checking.002", 100)}},
-         "Could not open file checking.002 for updating.  Please check disk.", EXIT_NEXT_FILE_MISSING},
-        {"next file is itself", {{"checking.001", closed_file("checking.act", "checking.001", 100)}},
-         "Could not open file checking.001 for updating.  Please check disk.", EXIT_NEXT_FILE_MISSING},
+        {"next file missing",
+         {{"checking.001", closed_file("checking.act", "checking.002", 100)}},
+         "Could not open file checking.002 for updating.  Please check disk.",
+         EXIT_NEXT_FILE_MISSING},
+        {"next file is itself",
+         {{"checking.001", closed_file("checking.act", "checking.001", 100)}},
+         "Could not open file checking.001 for updating.  Please check disk.",
+         EXIT_NEXT_FILE_MISSING},
         {"two files naming each other",
          {{"checking.001", closed_file("checking.act", "checking.002", 100)},
           {"checking.002", closed_file("checking.001", "checking.001", 101)}},
-         "Could not open file checking.001 for updating.  Please check disk.", EXIT_NEXT_FILE_MISSING},
+         "Could not open file checking.001 for updating.  Please check disk.",
+         EXIT_NEXT_FILE_MISSING},
         {"next file empty",
          {{"checking.001", closed_file("checking.act", "checking.002", 100)}, {"checking.002", ""}},
-         "Spurious file checking.002 exists, please delete and start over.", EXIT_HEADER_LINE_1},
+         "Spurious file checking.002 exists, please delete and start over.",
+         EXIT_HEADER_LINE_1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"checking.001", "checking.002", "checking.old", "checking.bad"}) unlink(name);
+        for (const char* name : {"checking.001", "checking.002", "checking.old", "checking.bad"})
+            unlink(name);
         for (const auto& [name, bytes] : c.files) write_file(name, bytes);
         write_file("checking.act", active);
         ChildEnd end = run_child([] {
@@ -323,13 +355,14 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
     }
 }
 
-// Regression, a fault found here and since fixed: the links are taken from the file as they stand, so a damaged or
-// planted next_file makes the walk load and then overwrite any file it names,
+// Regression, a fault found here and since fixed: the links are taken from the file as they stand,
+// so a damaged or planted next_file makes the walk load and then overwrite any file it names,
 // outside the account's directory too ("../victim" here; "/etc/passwd" fits
 // the 12 characters as well). Every name of a series is "checking.act" or
 // "checking." and three digits in the current directory.
 TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
-    const std::string victim = crlf("2.00  a  b \n   0   x   y\nkeep me: not an account of this directory\n");
+    const std::string victim =
+        crlf("2.00  a  b \n   0   x   y\nkeep me: not an account of this directory\n");
     write_file("victim", victim);
     ASSERT_EQ(mkdir("account", 0700), 0);
     ASSERT_EQ(chdir("account"), 0);
@@ -344,15 +377,16 @@ TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
-// Regression, a fault found here and since fixed: a version-1 file met under another name than "checking.act" (here
-// the closed file after the one being saved) is converted all the same. The
+// Regression, a fault found here and since fixed: a version-1 file met under another name than
+// "checking.act" (here the closed file after the one being saved) is converted all the same. The
 // conversion writes its series as "checking.act", so the account's active
 // file is replaced; the reload then meets the same version-1 file again, and
 // a second yes rotates the real active file out of the last backup.
 TEST_F(BadFiles, RegressVersion1FileUnderAnotherNameKeepsTheActiveFile) {
-    const std::string active = "2.00  checking.002  checking.act \r\n   1   06/15/90   14:30:00\r\n" +
-                               entry(' ', 101, "\"+\"0.0", "\"+\"4.0", "\"+\"5.0", "Carry-over.        ") +
-                               entry(' ', 102, "\"-\"7.0", "\"-\"3.0", "\"+\"5.0", "active data        ");
+    const std::string active =
+        "2.00  checking.002  checking.act \r\n   1   06/15/90   14:30:00\r\n" +
+        entry(' ', 101, "\"+\"0.0", "\"+\"4.0", "\"+\"5.0", "Carry-over.        ") +
+        entry(' ', 102, "\"-\"7.0", "\"-\"3.0", "\"+\"5.0", "active data        ");
     write_file("checking.001", closed_file("checking.act", "checking.002", 100));
     write_file("checking.002", fixture("regress_version1_as_later_file.002"));
     write_file("checking.act", active);
@@ -367,8 +401,8 @@ TEST_F(BadFiles, RegressVersion1FileUnderAnotherNameKeepsTheActiveFile) {
     EXPECT_EQ(read_file("checking.act"), active) << "the active file was replaced";
 }
 
-// Regression, a fault found here and since fixed: a "checking.act" that is not a regular file is read until it ends:
-// a pipe never ends (the reader holds its write side open itself), and a link
+// Regression, a fault found here and since fixed: a "checking.act" that is not a regular file is
+// read until it ends: a pipe never ends (the reader holds its write side open itself), and a link
 // to an endless device fills the memory. Either hangs the start; such a file
 // is refused like one that cannot be opened.
 TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
@@ -379,7 +413,8 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
     };
     const Case cases[] = {
         {"a named pipe", [] { return mkfifo("checking.act", 0600) == 0; }, false},
-        {"a link to an endless device", [] { return symlink("/dev/zero", "checking.act") == 0; }, true},
+        {"a link to an endless device", [] { return symlink("/dev/zero", "checking.act") == 0; },
+         true},
         {"a directory", [] { return mkdir("checking.act", 0700) == 0; }, false},
     };
     for (const Case& c : cases) {
@@ -392,24 +427,27 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
         ASSERT_TRUE(c.make());
         ChildEnd end = run_child([&c] {
             if (c.endless) {
-                rlimit memory{1ul << 30, 1ul << 30};  // an endless read ends here, not in the machine's memory
+                rlimit memory{1ul << 30,
+                              1ul << 30};  // an endless read ends here, not in the machine's memory
                 setrlimit(RLIMIT_AS, &memory);
             }
             fresh(true);
             load_account_file("checking.act");
         });
         EXPECT_EQ(end.status, EXIT_OPEN_FOR_ACCOUNT) << end.err;
-        EXPECT_NE(end.err.find("Could not open file checking.act for account.  Please check file."), std::string::npos)
+        EXPECT_NE(end.err.find("Could not open file checking.act for account.  Please check file."),
+                  std::string::npos)
             << end.err;
     }
     std::filesystem::remove_all("checking.act");
 }
 
-// Fault: a header word that starts with a NUL byte loads (the reader takes
-// any byte that is not white space), but is written back as blanks, which the
-// next load skips: the words after it shift, so the saved file reads its count
-// from the wrong place (6 rows here instead of 2, or a file refused as
-// spurious when no digits follow). Found by the key-stream fuzzer.
+// Regression, a fault found here and since fixed: a header word that starts
+// with a NUL byte loads (the reader takes any byte that is not white space),
+// but was written back as blanks, which the next load skips: the words after
+// it shifted, so the saved file read its count from the wrong place (6 rows
+// here instead of 2, or a file refused as spurious when no digits follow).
+// Found by the key-stream fuzzer.
 TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
     write_file("checking.act", fixture("regress_nul_in_header_word.act"));
     ChildEnd end = run_child([] {
@@ -419,7 +457,8 @@ TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
         save_account_file("checking.act", "checking.old", "checking.bad");
         fresh(true);
         load_account_file("checking.act");
-        require(reg.entry_count == 2 && reg.slots[1].number == 101, "the saved file reads back its rows");
+        require(reg.entry_count == 2 && reg.slots[1].number == 101,
+                "the saved file reads back its rows");
     });
     EXPECT_EQ(end.status, 0) << end.err;
 }

@@ -51,10 +51,10 @@ void restore(const Files& files) {
 
 bool counted_call(long nr) {
     static const std::set<long> calls = {
-        SYS_openat, SYS_write, SYS_pwrite64, SYS_writev, SYS_fsync, SYS_fdatasync, SYS_close, SYS_ftruncate,
-        SYS_renameat, SYS_renameat2, SYS_linkat, SYS_unlinkat,
+        SYS_openat, SYS_write,     SYS_pwrite64, SYS_writev,    SYS_fsync,  SYS_fdatasync,
+        SYS_close,  SYS_ftruncate, SYS_renameat, SYS_renameat2, SYS_linkat, SYS_unlinkat,
 #ifdef SYS_open
-        SYS_open, SYS_rename, SYS_link, SYS_unlink, SYS_creat,
+        SYS_open,   SYS_rename,    SYS_link,     SYS_unlink,    SYS_creat,
 #endif
     };
     return calls.count(nr) != 0;
@@ -80,7 +80,8 @@ TracedRun run_traced(const std::function<void()>& op, int kill_at) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFSTOPPED(status)) return run;
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     int deliver = 0;
     for (;;) {
         ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
@@ -98,8 +99,10 @@ TracedRun run_traced(const std::function<void()>& op, int kill_at) {
             continue;
         }
         __ptrace_syscall_info info{};
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0) continue;
-        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !counted_call(static_cast<long>(info.entry.nr))) continue;
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0)
+            continue;
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !counted_call(static_cast<long>(info.entry.nr)))
+            continue;
         if (++run.calls == kill_at) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -115,25 +118,28 @@ bool tracing_works() {
 
 // --- account files written as text ---------------------------------------
 
-std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned cents, char tsign,
-                  unsigned long total, unsigned tcents, unsigned long balance, const char* comment) {
+std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned cents,
+                  char tsign, unsigned long total, unsigned tcents, unsigned long balance,
+                  const char* comment) {
     char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  \"%c\"%lu.%u  \"%c\"%lu.%u  \"+\"%lu.0  \"%-19.19s\" \r\n", mark,
+    std::snprintf(line, sizeof line,
+                  "\"%c\"%u  \"%c\"%lu.%u  \"%c\"%lu.%u  \"+\"%lu.0  \"%-19.19s\" \r\n", mark,
                   number, sign, dollars, cents, tsign, total, tcents, balance, comment);
     return line;
 }
 
 // A file of `rows` checks of 1.00 numbered on from `first`, after a row 0
 // carrying `start`; the balance stays at `start` (nothing marked).
-std::string series_file(const char* prev, const char* next, bool active, unsigned rows, unsigned first,
-                        unsigned long start, const char* row0_comment) {
+std::string series_file(const char* prev, const char* next, bool active, unsigned rows,
+                        unsigned first, unsigned long start, const char* row0_comment) {
     char head[128];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev, next,
-                  active ? rows : rows + 1);
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
+                  next, active ? rows : rows + 1);
     std::string text = head;
     text += entry(' ', first - 1, '+', 0, 0, '+', start, 0, start, row0_comment);
     for (unsigned i = 1; i <= rows; ++i)
-        text += entry(i % 4 == 0 ? 'X' : ' ', first - 1 + i, '-', 1, 0, '+', start - i, 0, start, "rent \"x\"");
+        text += entry(i % 4 == 0 ? 'X' : ' ', first - 1 + i, '-', 1, 0, '+', start - i, 0, start,
+                      "rent \"x\"");
     if (active) text += entry(' ', first + rows, '-', 0, 0, '+', start - rows, 0, start, " ");
     return text;
 }
@@ -152,13 +158,17 @@ bool loads(const std::string& name, const std::string& text) {
     return parse_account_text(text, nullptr) == 0;
 }
 
-bool is_temporary(const std::string& name) { return name[0] == '.' && name.find(".tmp") != std::string::npos; }
+bool is_temporary(const std::string& name) {
+    return name[0] == '.' && name.find(".tmp") != std::string::npos;
+}
 
 // The spare backups exist for a moment during each rotation.
-bool is_spare_backup(const std::string& name) { return name == "checking.bad" || name == "act_prev.bad"; }
+bool is_spare_backup(const std::string& name) {
+    return name == "checking.bad" || name == "act_prev.bad";
+}
 
 class CrashConsistency : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!tracing_works()) GTEST_SKIP() << "ptrace is not permitted here";
         console_start_headless();
@@ -169,7 +179,8 @@ protected:
 
     // Runs op once to the end from `before` for the files it leaves, then
     // once per kill point, checking each outcome; returns the kill points.
-    int sweep(const Files& before, const std::function<void()>& prepare, const std::function<void()>& op,
+    int sweep(const Files& before, const std::function<void()>& prepare,
+              const std::function<void()>& op,
               const std::function<void(const Files&, const Files&, const Files&)>& check) {
         restore(before);
         prepare();
@@ -184,9 +195,11 @@ protected:
             TracedRun killed = run_traced(op, n);
             EXPECT_FALSE(killed.completed) << "kill point " << n;
             Files now = files_here();
-            SCOPED_TRACE("killed at call " + std::to_string(n) + " of " + std::to_string(full.calls));
+            SCOPED_TRACE("killed at call " + std::to_string(n) + " of " +
+                         std::to_string(full.calls));
             for (const auto& [name, bytes] : now) {
-                bool known = before.count(name) || after.count(name) || is_temporary(name) || is_spare_backup(name);
+                bool known = before.count(name) || after.count(name) || is_temporary(name) ||
+                             is_spare_backup(name);
                 EXPECT_TRUE(known) << "unexpected file " << name;
             }
             check(before, after, now);
@@ -199,7 +212,8 @@ protected:
 };
 
 // The file is before or after, and its name is never missing.
-void expect_one_of(const Files& before, const Files& after, const Files& now, const std::string& name) {
+void expect_one_of(const Files& before, const Files& after, const Files& now,
+                   const std::string& name) {
     auto it = now.find(name);
     if (it == now.end()) {
         EXPECT_FALSE(before.count(name) && after.count(name)) << name << " is missing";
@@ -220,8 +234,10 @@ bool same(const Files& files, const Files& now, const std::string& name) {
 }
 
 TEST_F(CrashConsistency, SavingTheActiveFile) {
-    Files before = {{"checking.act", series_file("checking.act", "checking.act", true, 6, 101, 500, "Opening")},
-                    {"checking.old", series_file("checking.act", "checking.act", true, 5, 101, 500, "Opening")}};
+    Files before = {
+        {"checking.act", series_file("checking.act", "checking.act", true, 6, 101, 500, "Opening")},
+        {"checking.old",
+         series_file("checking.act", "checking.act", true, 5, 101, 500, "Opening")}};
     auto prepare = [] {
         load_as("checking.act");
         reg.slots[2].amount = make_money('-', 40, 5);
@@ -234,7 +250,8 @@ TEST_F(CrashConsistency, SavingTheActiveFile) {
         EXPECT_TRUE(loads("checking.act", now.at("checking.act")));
         // Once the new contents are in place, the backup holds the old ones.
         if (is_after(a, now, "checking.act")) {
-            EXPECT_EQ(now.count("checking.old") ? now.at("checking.old") : "", b.at("checking.act"));
+            EXPECT_EQ(now.count("checking.old") ? now.at("checking.old") : "",
+                      b.at("checking.act"));
         }
     });
     std::printf("[ kill points ] saving the active file: %d\n", points);
@@ -242,9 +259,12 @@ TEST_F(CrashConsistency, SavingTheActiveFile) {
 
 TEST_F(CrashConsistency, UpdatingLaterFilesOfTheSeries) {
     Files before = {
-        {"checking.001", series_file("checking.act", "checking.002", false, 8, 101, 900, "Opening")},
-        {"checking.002", series_file("checking.001", "checking.act", false, 5, 109, 892, "Carry-over.")},
-        {"checking.act", series_file("checking.002", "checking.act", true, 3, 114, 887, "Carry-over.")},
+        {"checking.001",
+         series_file("checking.act", "checking.002", false, 8, 101, 900, "Opening")},
+        {"checking.002",
+         series_file("checking.001", "checking.act", false, 5, 109, 892, "Carry-over.")},
+        {"checking.act",
+         series_file("checking.002", "checking.act", true, 3, 114, 887, "Carry-over.")},
     };
     auto prepare = [] {
         load_as("checking.001");
@@ -262,7 +282,8 @@ TEST_F(CrashConsistency, UpdatingLaterFilesOfTheSeries) {
         // The walk goes forward: a file is only rewritten after those before it.
         for (int i = 0; i < 2; ++i) {
             if (is_after(a, now, order[i + 1])) {
-                EXPECT_TRUE(is_after(a, now, order[i])) << order[i + 1] << " is updated but " << order[i] << " is not";
+                EXPECT_TRUE(is_after(a, now, order[i]))
+                    << order[i + 1] << " is updated but " << order[i] << " is not";
             }
         }
         EXPECT_TRUE(is_after(a, now, "checking.act") || same(b, now, "checking.act") ||
@@ -273,8 +294,10 @@ TEST_F(CrashConsistency, UpdatingLaterFilesOfTheSeries) {
 
 TEST_F(CrashConsistency, ContinuingInANewFile) {
     Files before = {
-        {"checking.001", series_file("checking.act", "checking.act", false, 499, 101, 5000, "Opening")},
-        {"checking.act", series_file("checking.001", "checking.act", true, 498, 600, 4501, "Carry-over.")},
+        {"checking.001",
+         series_file("checking.act", "checking.act", false, 499, 101, 5000, "Opening")},
+        {"checking.act",
+         series_file("checking.001", "checking.act", true, 498, 600, 4501, "Carry-over.")},
     };
     auto prepare = [] {
         load_as("checking.act");
@@ -323,8 +346,10 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
     std::string v1 = "1.00  checking.act  checking.act \r\n 999   06/15/90   14:30:00\r\n";
     for (unsigned i = 0; i <= 999; ++i) {
         char line[160];
-        std::snprintf(line, sizeof line, "\"%c\"%u  \"-\"1.0  \"+\"%u.0  \"+\"2000.0  \"%-20.20s\" \r\n",
-                      i % 6 == 0 ? 'X' : ' ', i == 0 ? 0 : 100 + i, 2000 - i, i % 9 ? "" : "twenty characters!!!");
+        std::snprintf(line, sizeof line,
+                      "\"%c\"%u  \"-\"1.0  \"+\"%u.0  \"+\"2000.0  \"%-20.20s\" \r\n",
+                      i % 6 == 0 ? 'X' : ' ', i == 0 ? 0 : 100 + i, 2000 - i,
+                      i % 9 ? "" : "twenty characters!!!");
         v1 += line;
     }
     Files before = {{"checking.act", v1}};
@@ -347,14 +372,16 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
             EXPECT_TRUE(again.completed);
             EXPECT_EQ(again.exit_status, 0);
             Files redone = files_here();
-            for (const auto& [name, bytes] : a) EXPECT_TRUE(same(a, redone, name)) << name << " differs after a rerun";
+            for (const auto& [name, bytes] : a)
+                EXPECT_TRUE(same(a, redone, name)) << name << " differs after a rerun";
             for (const auto& [name, bytes] : redone) {
                 if (!is_temporary(name) && !is_spare_backup(name)) {
                     EXPECT_TRUE(a.count(name)) << name << " left after a rerun";
                 }
             }
         } else {
-            for (const auto& [name, bytes] : a) EXPECT_TRUE(same(a, now, name)) << name << " not converted";
+            for (const auto& [name, bytes] : a)
+                EXPECT_TRUE(same(a, now, name)) << name << " not converted";
             EXPECT_EQ(now.count("act_prev.old") ? now.at("act_prev.old") : "", v1);
         }
     });

@@ -83,31 +83,35 @@ ChildEnd run_child(const std::function<void()>& body) {
 std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned long total,
                   unsigned long balance, const char* comment) {
     char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  \"%c\"%lu.0  \"+\"%lu.0  \"+\"%lu.0  \"%-19.19s\" \r\n", mark,
-                  number, sign, dollars, total, balance, comment);
+    std::snprintf(line, sizeof line,
+                  "\"%c\"%u  \"%c\"%lu.0  \"+\"%lu.0  \"+\"%lu.0  \"%-19.19s\" \r\n", mark, number,
+                  sign, dollars, total, balance, comment);
     return line;
 }
 
 // `rows` checks of 1.00 numbered on from `first` after a row 0 carrying `start`.
-std::string series_file(const char* prev, const char* next, bool active, unsigned rows, unsigned first,
-                        unsigned long start) {
+std::string series_file(const char* prev, const char* next, bool active, unsigned rows,
+                        unsigned first, unsigned long start) {
     char head[128];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev, next,
-                  active ? rows : rows + 1);
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
+                  next, active ? rows : rows + 1);
     std::string text = head;
     text += entry(' ', first - 1, '+', 0, start, start, "Carry-over.");
-    for (unsigned i = 1; i <= rows; ++i) text += entry(' ', first - 1 + i, '-', 1, start - i, start, "groceries");
+    for (unsigned i = 1; i <= rows; ++i)
+        text += entry(' ', first - 1 + i, '-', 1, start - i, start, "groceries");
     if (active) text += entry(' ', first + rows, '-', 0, start - rows, start, " ");
     return text;
 }
 
 std::string version1_file(unsigned n) {
     char head[128];
-    std::snprintf(head, sizeof head, "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
+    std::snprintf(head, sizeof head,
+                  "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
     std::string text = head;
     for (unsigned i = 0; i <= n; ++i) {
         char line[160];
-        std::snprintf(line, sizeof line, "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"900.0  \"%-20.20s\" \r\n",
+        std::snprintf(line, sizeof line,
+                      "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"900.0  \"%-20.20s\" \r\n",
                       i ? 100 + i : 0, 900 - i, "twenty characters!!!");
         text += line;
     }
@@ -132,41 +136,44 @@ struct Operation {
 
 std::vector<Operation> operations() {
     std::vector<Operation> ops;
-    ops.push_back({"save of the active file",
-                   {{"checking.act", series_file("checking.act", "checking.act", true, 30, 101, 500)},
-                    {"checking.old", series_file("checking.act", "checking.act", true, 29, 101, 500)}},
-                   [] {
-                       load_as("checking.act");
-                       reg.slots[4].amount = make_money('-', 7, 0);
-                       apply_row_change(4, true);
-                   },
-                   [] { save_account_file("checking.act", "checking.old", "checking.bad"); }});
-    ops.push_back({"update of a series",
-                   {{"checking.001", series_file("checking.act", "checking.002", false, 40, 101, 900)},
-                    {"checking.002", series_file("checking.001", "checking.act", false, 80, 141, 860)},
-                    {"checking.act", series_file("checking.002", "checking.act", true, 5, 221, 780)}},
-                   [] {
-                       load_as("checking.001");
-                       reg.slots[2].amount = make_money('-', 99, 0);
-                       apply_row_change(2, true);
-                   },
-                   [] { save_and_update_series("checking.001", "checking.old", "checking.bad"); }});
-    ops.push_back({"continuation into a new file",
-                   {{"checking.001", series_file("checking.act", "checking.act", false, 499, 101, 5000)},
-                    {"checking.act", series_file("checking.001", "checking.act", true, 499, 600, 4501)}},
-                   [] {
-                       load_as("checking.act");
-                       Entry& e = reg.slots[499];
-                       e.amount = make_money('-', 3, 0);
-                       accumulate_row(TOTAL_COLUMN, 499);
-                       e.balance = reg.slots[498].balance;
-                       ready_next_row(499, true);
-                       current_index = 499;
-                       screen_row = 17;
-                       top_index = 482;
-                       std::strcpy(current_file_name, "checking.act");
-                   },
-                   [] { continue_in_new_file(); }});
+    ops.push_back(
+        {"save of the active file",
+         {{"checking.act", series_file("checking.act", "checking.act", true, 30, 101, 500)},
+          {"checking.old", series_file("checking.act", "checking.act", true, 29, 101, 500)}},
+         [] {
+             load_as("checking.act");
+             reg.slots[4].amount = make_money('-', 7, 0);
+             apply_row_change(4, true);
+         },
+         [] { save_account_file("checking.act", "checking.old", "checking.bad"); }});
+    ops.push_back(
+        {"update of a series",
+         {{"checking.001", series_file("checking.act", "checking.002", false, 40, 101, 900)},
+          {"checking.002", series_file("checking.001", "checking.act", false, 80, 141, 860)},
+          {"checking.act", series_file("checking.002", "checking.act", true, 5, 221, 780)}},
+         [] {
+             load_as("checking.001");
+             reg.slots[2].amount = make_money('-', 99, 0);
+             apply_row_change(2, true);
+         },
+         [] { save_and_update_series("checking.001", "checking.old", "checking.bad"); }});
+    ops.push_back(
+        {"continuation into a new file",
+         {{"checking.001", series_file("checking.act", "checking.act", false, 499, 101, 5000)},
+          {"checking.act", series_file("checking.001", "checking.act", true, 499, 600, 4501)}},
+         [] {
+             load_as("checking.act");
+             Entry& e = reg.slots[499];
+             e.amount = make_money('-', 3, 0);
+             accumulate_row(TOTAL_COLUMN, 499);
+             e.balance = reg.slots[498].balance;
+             ready_next_row(499, true);
+             current_index = 499;
+             screen_row = 17;
+             top_index = 482;
+             std::strcpy(current_file_name, "checking.act");
+         },
+         [] { continue_in_new_file(); }});
     ops.push_back({"conversion of a version-1 file",
                    {{"checking.act", version1_file(700)}},
                    [] {},
@@ -197,7 +204,7 @@ void put_files(const Files& files) {
 }
 
 class FailingDisk : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         headless_reset();
@@ -207,7 +214,8 @@ protected:
         clock_fix("", "");
         if (mounted_) {
             if (chdir("/") == 0 && umount2(dir_.path().c_str(), MNT_DETACH) == 0) mounted_ = false;
-            if (chdir(dir_.path().c_str()) != 0) ADD_FAILURE() << "cannot return to the test directory";
+            if (chdir(dir_.path().c_str()) != 0)
+                ADD_FAILURE() << "cannot return to the test directory";
         }
     }
 
@@ -215,7 +223,8 @@ protected:
     // process. False when the system does not allow it.
     bool mount_small_disk(std::string& why) {
         if (!private_mounts_) {
-            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
                 why = std::string("no private mount namespace: ") + std::strerror(errno);
                 return false;
             }
@@ -230,7 +239,8 @@ protected:
     }
 
     bool remount_read_only() {
-        return mount("talveno-test", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return mount("talveno-test", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                     nullptr) == 0;
     }
 
     // Fills what space is left with one file; returns its name.
@@ -342,10 +352,10 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
     }
 }
 
-// Regression, a fault found here and since fixed: a save writes the new contents into a new file, created with the
-// default mode, so an account file the user made private (0600) becomes
-// readable by everyone (0644 under the usual umask) at its first save. The
-// mode of the file being replaced is kept, also through the series walk.
+// Regression, a fault found here and since fixed: a save writes the new contents into a new file,
+// created with the default mode, so an account file the user made private (0600) becomes readable
+// by everyone (0644 under the usual umask) at its first save. The mode of the file being replaced
+// is kept, also through the series walk.
 TEST_F(FailingDisk, RegressSaveKeepsTheFileMode) {
     Operation op = operations()[1];
     put_files(op.files);

@@ -1,10 +1,10 @@
 // The whole program under bad input: damaged account files and senseless key
 // streams end cleanly, leave every account file loadable, and nothing read
 // from a file reaches the terminal as a control sequence.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -32,16 +32,18 @@ namespace {
 // Every way the program ends, and the headless end of the keys.
 const std::set<int> PROGRAM_STATUSES = {0, 11, 12, 16, 21, 31, 32, 41, 50, 51, 59, 62, 66, 67, 97};
 
-std::string entry(char mark, unsigned number, const char* amount, const char* total, const char* balance,
-                  const std::string& comment) {
+std::string entry(char mark, unsigned number, const char* amount, const char* total,
+                  const char* balance, const std::string& comment) {
     char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total, balance);
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
+                  balance);
     return line + comment + "\" \r\n";
 }
 
 std::string active_file(unsigned count, const std::string& rows) {
     char head[96];
-    std::snprintf(head, sizeof head, "2.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", count);
+    std::snprintf(head, sizeof head,
+                  "2.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", count);
     return head + rows;
 }
 
@@ -60,11 +62,14 @@ struct Damaged {
 
 std::vector<Damaged> damaged_files() {
     std::string many;
-    for (int i = 1; i < 501; ++i) many += entry(' ', 100 + i, "\"-\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS);
+    for (int i = 1; i < 501; ++i)
+        many += entry(' ', 100 + i, "\"-\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS);
     return {
         {"largest amounts",
-         active_file(2, entry('X', 0, "\"+\"4294967295.99", "\"+\"4294967295.99", "\"+\"4294967295.99", BLANKS) +
-                            entry(' ', 65535, "\"-\"4294967295.99", "\"-\"4294967295.99", "\"+\"0.0", BLANKS) +
+         active_file(2, entry('X', 0, "\"+\"4294967295.99", "\"+\"4294967295.99",
+                              "\"+\"4294967295.99", BLANKS) +
+                            entry(' ', 65535, "\"-\"4294967295.99", "\"-\"4294967295.99",
+                                  "\"+\"0.0", BLANKS) +
                             entry(' ', 9999, "\"-\"0.0", "\"+\"0.0", "\"+\"0.0", BLANKS))},
         {"cents far above 99",
          active_file(1, entry(' ', 0, "\"+\"5.65535", "\"+\"5.65535", "\"+\"5.65535", BLANKS) +
@@ -73,22 +78,28 @@ std::vector<Damaged> damaged_files() {
          active_file(1, entry('?', 0, "\"*\"5.0", "\"\"\"5.0", "\"\x01\"5.0", BLANKS) +
                             entry('\x1b', 101, "\"\x7f\"1.0", "\"Z\"4.0", "\"+\"5.0", BLANKS))},
         {"control and high bytes in comments",
-         active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded("\x1b[2J\x1b]2;x\x07\t\r\n\b")) +
-                            entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", padded("\xff\xfe\x9b\x80\xc9\xcd")))},
+         active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0",
+                              padded("\x1b[2J\x1b]2;x\x07\t\r\n\b")) +
+                            entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
+                                  padded("\xff\xfe\x9b\x80\xc9\xcd")))},
         {"NUL bytes in comments",
-         active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", std::string("a\0b\0c", 5) + std::string(14, ' ')) +
-                            entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", std::string(19, '\0')))},
-        {"count of 501 in the active file", active_file(501, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
-        {"rows missing after the header", active_file(40, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
+         active_file(
+             1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0",
+                      std::string("a\0b\0c", 5) + std::string(14, ' ')) +
+                    entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", std::string(19, '\0')))},
+        {"count of 501 in the active file",
+         active_file(501, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
+        {"rows missing after the header",
+         active_file(40, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
         {"garbage header words", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
     };
 }
 
 void expect_accounts_load(const ScenarioResult& r) {
     for (const auto& [name, bytes] : r.files) {
-        bool account = name == "checking.act" ||
-                       (name.size() == 12 && name.compare(0, 9, "checking.") == 0 && name != "checking.old" &&
-                        name != "checking.bad");
+        bool account =
+            name == "checking.act" || (name.size() == 12 && name.compare(0, 9, "checking.") == 0 &&
+                                       name != "checking.old" && name != "checking.bad");
         if (!account) continue;
         clear_register();
         reset_register_for_load();
@@ -113,7 +124,8 @@ TEST(BadInput, DamagedFilesThroughTheWholeProgram) {
         s.time = "09:05:07";
         ScenarioResult r = run_scenario(s);
         EXPECT_TRUE(r.exited) << "ended by a signal or without its screen\n" << r.error_output;
-        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
+        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n"
+                                                           << r.error_output;
         expect_accounts_load(r);
     }
 }
@@ -121,8 +133,9 @@ TEST(BadInput, DamagedFilesThroughTheWholeProgram) {
 // Deterministic streams of keys, weighted towards the ones that do something.
 std::vector<int> random_keys(unsigned seed, int count) {
     static const char PLAIN[] = "0123456789.+-*xXyYnNcCqQfFsSpP1234?hH \r\x1b\b\x7f\n";
-    static const int SCANS[] = {SCAN_ALT_D, SCAN_F9, SCAN_F10, SCAN_HOME, SCAN_UP, SCAN_PGUP, SCAN_LEFT,
-                                SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL};
+    static const int SCANS[] = {SCAN_ALT_D, SCAN_F9,   SCAN_F10,   SCAN_HOME, SCAN_UP,
+                                SCAN_PGUP,  SCAN_LEFT, SCAN_RIGHT, SCAN_END,  SCAN_DOWN,
+                                SCAN_PGDN,  SCAN_INS,  SCAN_DEL};
     std::vector<int> keys;
     unsigned x = seed * 2654435761u + 1;
     auto next = [&x] {
@@ -145,13 +158,16 @@ std::vector<int> random_keys(unsigned seed, int count) {
     return keys;
 }
 
-std::string small_series_file(const char* prev, const char* next, bool active, unsigned first, int rows) {
-    std::string body = entry(' ', first - 1, "\"+\"100.0", "\"+\"100.0", "\"+\"100.0", padded("Carry-over."));
-    for (int i = 1; i <= rows; ++i) body += entry(' ', first - 1 + i, "\"-\"1.5", "\"+\"98.50", "\"+\"100.0", BLANKS);
+std::string small_series_file(const char* prev, const char* next, bool active, unsigned first,
+                              int rows) {
+    std::string body =
+        entry(' ', first - 1, "\"+\"100.0", "\"+\"100.0", "\"+\"100.0", padded("Carry-over."));
+    for (int i = 1; i <= rows; ++i)
+        body += entry(' ', first - 1 + i, "\"-\"1.5", "\"+\"98.50", "\"+\"100.0", BLANKS);
     if (active) body += entry(' ', first + rows, "\"-\"0.0", "\"+\"98.50", "\"+\"100.0", BLANKS);
     char head[96];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4d   06/15/90   14:30:00\r\n", prev, next,
-                  active ? rows : rows + 1);
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4d   06/15/90   14:30:00\r\n", prev,
+                  next, active ? rows : rows + 1);
     return head + body;
 }
 
@@ -161,10 +177,13 @@ TEST(BadInput, RandomKeyStreamsEndCleanly) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Scenario s;
         if (seed % 3 == 1) {
-            s.files["checking.act"] = small_series_file("checking.act", "checking.act", true, 101, 4);
+            s.files["checking.act"] =
+                small_series_file("checking.act", "checking.act", true, 101, 4);
         } else if (seed % 3 == 2) {
-            s.files["checking.001"] = small_series_file("checking.act", "checking.act", false, 101, 30);
-            s.files["checking.act"] = small_series_file("checking.001", "checking.act", true, 131, 2);
+            s.files["checking.001"] =
+                small_series_file("checking.act", "checking.act", false, 101, 30);
+            s.files["checking.act"] =
+                small_series_file("checking.001", "checking.act", true, 131, 2);
         }
         s.keys = random_keys(seed, 400);
         s.date = "06/16/90";
@@ -172,7 +191,8 @@ TEST(BadInput, RandomKeyStreamsEndCleanly) {
         ScenarioResult r = run_scenario(s);
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_TRUE(r.exited) << r.error_output;
-        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n" << r.error_output;
+        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n"
+                                                           << r.error_output;
         expect_accounts_load(r);
         ++endings[r.exit_status];
         ++runs;
@@ -186,7 +206,8 @@ TEST(BadInput, RandomKeyStreamsEndCleanly) {
 
 // Runs the program on a pseudo-terminal in dir, typing keys after the first
 // screen has come; returns every byte the program wrote to the terminal.
-std::string run_on_terminal(const std::string& dir, const std::vector<std::string>& keys, int& status) {
+std::string run_on_terminal(const std::string& dir, const std::vector<std::string>& keys,
+                            int& status) {
     winsize size{25, 80, 0, 0};
     int master = -1;
     std::fflush(nullptr);
@@ -231,24 +252,31 @@ const std::string F9 = "\x1b[20~";  // xterm
 void expect_no_file_controls(const std::string& out) {
     ASSERT_FALSE(out.empty());
     ASSERT_NE(out.find("OWNED"), std::string::npos) << "the comments were not shown:\n" << out;
-    EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos) << "a title sequence from the file reached the terminal";
+    EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos)
+        << "a title sequence from the file reached the terminal";
     EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
-    EXPECT_EQ(out.find("\x1b[6n"), std::string::npos) << "a status request from the file reached the terminal";
-    EXPECT_EQ(out.find('\x0e'), std::string::npos) << "a shift-out from the file reached the terminal";
+    EXPECT_EQ(out.find("\x1b[6n"), std::string::npos)
+        << "a status request from the file reached the terminal";
+    EXPECT_EQ(out.find('\x0e'), std::string::npos)
+        << "a shift-out from the file reached the terminal";
 }
 
 // The escape sequences in these comments would clear the screen, set the
 // window title and ring the bell if they reached the terminal raw.
 TEST(BadInput, FileBytesNeverReachTheTerminalAsControls) {
-    const std::string hostile = "\x1b]2;OWNED\x07\x1b[6n\x9b" "5n";
+    const std::string hostile =
+        "\x1b]2;OWNED\x07\x1b[6n\x9b"
+        "5n";
     TempDir dir;
     write_file("checking.act",
                active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
-                                  entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", padded("\x1b[2J\x1b[?1049l\x0e"))));
+                                  entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
+                                        padded("\x1b[2J\x1b[?1049l\x0e"))));
     int status = -1;
     // Title, comments view, then quit without saving.
     std::string out = run_on_terminal(dir.path(), {"x", F9, "\x1b", "q", "y", "n"}, status);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no usable terminal here: " << out;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no usable terminal here: " << out;
     expect_no_file_controls(out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -265,14 +293,16 @@ TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
     int status = -1;
     // To the previous file (sure, no save), comments view, save (sure): its next file is missing.
-    std::string out = run_on_terminal(dir.path(), {"x", "\x1b", "f", "p", "y", "n", F9, "\x1b", "f", "s", "y"}, status);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no usable terminal here: " << out;
+    std::string out = run_on_terminal(
+        dir.path(), {"x", "\x1b", "f", "p", "y", "n", F9, "\x1b", "f", "s", "y"}, status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no usable terminal here: " << out;
     expect_no_file_controls(out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
 }
 
-// Regression, a fault found here and since fixed: Previous file follows prev_file as the file states it. A damaged or
-// planted link naming some other file of the directory ("notes" here) opens
+// Regression, a fault found here and since fixed: Previous file follows prev_file as the file
+// states it. A damaged or planted link naming some other file of the directory ("notes" here) opens
 // that file as an account, and a save then overwrites it with account text.
 // Only "checking.act" and "checking." with three digits belong to the series.
 TEST(BadInput, RegressLinkOutsideTheSeriesNeverOverwritesAFile) {
@@ -291,9 +321,9 @@ TEST(BadInput, RegressLinkOutsideTheSeriesNeverOverwritesAFile) {
     EXPECT_EQ(r.files.at("notes"), notes) << "a file outside the series was written as an account";
 }
 
-// Regression, a fault found here and since fixed: a closed file whose count is 0 has no row at all (its last row is
-// -1). End then highlights slot -1: a read before the slots, drawn over the
-// frame line above the register (row 5).
+// Regression, a fault found here and since fixed: a closed file whose count is 0 has no row at all
+// (its last row is -1). End then highlights slot -1: a read before the slots, drawn over the frame
+// line above the register (row 5).
 TEST(BadInput, RegressClosedFileWithoutRowsKeepsTheHighlightInside) {
     Scenario s;
     s.files["checking.001"] = fixture("regress_closed_file_without_rows.001");
@@ -339,7 +369,8 @@ TEST(BadInput, TerminalNoiseAndResizes) {
     };
     drain(500);
     unsigned x = 12345;
-    const char* const SEQUENCES[] = {"\x1b[", "\x1bO", "\x1b[20~", "\x1b[1;5A", "\x1b[200~", "\x1b[M", "\xe2\x96", "\x1b\x1b"};
+    const char* const SEQUENCES[] = {"\x1b[",     "\x1bO",  "\x1b[20~", "\x1b[1;5A",
+                                     "\x1b[200~", "\x1b[M", "\xe2\x96", "\x1b\x1b"};
     for (int burst = 0; burst < 40; ++burst) {
         std::string noise;
         for (int i = 0; i < 24; ++i) {
@@ -370,20 +401,23 @@ TEST(BadInput, TerminalNoiseAndResizes) {
     }
     drain(50);
     close(master);
-    bool by_bad_signal = WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM && WTERMSIG(status) != SIGHUP;
+    bool by_bad_signal =
+        WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM && WTERMSIG(status) != SIGHUP;
     EXPECT_FALSE(by_bad_signal) << "ended by signal " << WTERMSIG(status);
     if (WIFEXITED(status)) {
         int code = WEXITSTATUS(status);
-        EXPECT_TRUE(PROGRAM_STATUSES.count(code) || code == 128 + SIGTERM || code == 128 + SIGHUP) << code;
+        EXPECT_TRUE(PROGRAM_STATUSES.count(code) || code == 128 + SIGTERM || code == 128 + SIGHUP)
+            << code;
     }
     // The alternate screen that was entered last was left again.
     size_t entered = out.rfind("\x1b[?1049h");
     ASSERT_NE(entered, std::string::npos);
-    EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << "the terminal was not given back";
+    EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos)
+        << "the terminal was not given back";
 }
 
-// Regression, a fault found here and since fixed: the same conversion through a file visit: Previous file opens a
-// closed file that holds version-1 text, and a yes to the question replaces
+// Regression, a fault found here and since fixed: the same conversion through a file visit:
+// Previous file opens a closed file that holds version-1 text, and a yes to the question replaces
 // the active file with its conversion.
 TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
     const std::string active = small_series_file("checking.001", "checking.act", true, 101, 2);
@@ -397,9 +431,9 @@ TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
     EXPECT_EQ(r.files.at("checking.act"), active) << "the active file was replaced";
 }
 
-// Regression, a fault found here and since fixed: a name read from a file comes back in a fatal message, and the
-// message is also written to standard error, the terminal itself, once the
-// screen is let go: there its bytes go out raw, escape sequences included.
+// Regression, a fault found here and since fixed: a name read from a file comes back in a fatal
+// message, and the message is also written to standard error, the terminal itself, once the screen
+// is let go: there its bytes go out raw, escape sequences included.
 TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
     TempDir dir;
     // next_file: an escape sequence that sets the window title, 10 bytes.
@@ -409,11 +443,14 @@ TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
     write_file("checking.001", closed);
     write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
     int status = -1;
-    std::string out = run_on_terminal(dir.path(), {"x", "\x1b", "f", "p", "y", "n", "\x1b", "f", "s", "y"}, status);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no usable terminal here: " << out;
+    std::string out = run_on_terminal(
+        dir.path(), {"x", "\x1b", "f", "p", "y", "n", "\x1b", "f", "s", "y"}, status);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no usable terminal here: " << out;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
     ASSERT_NE(out.find("OWNED"), std::string::npos) << "the message was not shown:\n" << out;
-    EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos) << "a title sequence from the file reached the terminal";
+    EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos)
+        << "a title sequence from the file reached the terminal";
     EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
 }
 
