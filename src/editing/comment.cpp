@@ -1,9 +1,11 @@
 #include "editing/comment.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/clock.h"
 #include "console/console.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -19,11 +21,18 @@ void delete_place(char* comment, int i) {
 
 void write_field(const char* comment, TextPosition p, int place) {
     set_text_position(p.row, p.col);
-    write_formatted("%-19.19s", comment);
+    write_comment_field(comment);
     set_text_position(p.row, p.col + place - 1);
 }
 
 }  // namespace
+
+void write_comment_field(const char* comment) {
+    char field[COMMENT_PLACES + 1];
+    std::snprintf(field, sizeof field, "%-19.19s", comment);
+    for (int i = 0; i < COMMENT_PLACES; ++i) field[i] = shown(field[i]);
+    write_formatted("%s", field);
+}
 
 void edit_comment(char* comment) {
     // A comment shorter than the field (a new row's is empty) is padded so
@@ -67,7 +76,7 @@ void edit_comment(char* comment) {
                     --place;
                 }
             } else if (scan == SCAN_RIGHT) {
-                put_char(comment[place - 1]);
+                put_char(shown(comment[place - 1]));
                 ++place;
             } else if (scan == SCAN_ALT_D) {
                 char date[9];

@@ -7,3 +7,7 @@ constexpr int COMMENT_PLACES = 19;
 // overwrite typing, Backspace, Del, Left, Right, Alt-D for today's date.
 // Ends on Enter or Escape, or when the cursor passes the last place.
 void edit_comment(char* comment);
+
+// Writes the 19 places at the cursor, keeping the cells' colours; a byte the
+// console would act on (from a damaged file) is shown as '?' in its place.
+void write_comment_field(const char* comment);

@@ -59,7 +59,7 @@ void change_comment(int top, int current) {
     int line = s + FIRST_REGISTER_LINE;
     highlight_row(current, s);
     set_text_position(line, LAST_COLUMN);
-    write_formatted("%-19.19s", reg.slots[current].comment);
+    write_comment_field(reg.slots[current].comment);
     set_text_position(line, LAST_COLUMN);
     if (current != 0) {
         edit_comment(reg.slots[current].comment);

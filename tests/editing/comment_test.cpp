@@ -49,7 +49,7 @@ class CommentTest : public ::testing::Test {
         std::memset(comment, 0, sizeof comment);
         std::strcpy(comment, initial);
         set_text_position(FIELD_ROW, FIELD_COL);
-        write_formatted("%-19.19s", comment);
+        write_comment_field(comment);
         set_text_position(FIELD_ROW, FIELD_COL);
         headless_push_keys(keys);
         edit_comment(comment);
@@ -158,6 +158,25 @@ TEST_F(CommentTest, EchoKeepsTheColoursOfTheField) {
     EXPECT_EQ(field(), "ab06/15            ");
     for (int col = FIELD_COL; col < FIELD_COL + 19; ++col)
         EXPECT_EQ(cell_attr(FIELD_ROW, col), 0x70) << col;
+}
+
+}  // namespace
+
+namespace {
+
+// Fault: a line end or backspace read from a damaged file was written raw
+// when the field was redrawn (Right, Backspace, Del), moving the cursor off
+// the field and over the frame and the next row.
+TEST_F(CommentTest, RegressControlBytesFromAFileStayInTheirPlaces) {
+    set_text_position(FIELD_ROW + 1, 1);
+    write_formatted("%s", std::string(80, '#').c_str());
+    const std::string row_below = headless_row(FIELD_ROW + 1);
+    // Right over the line end, Del of the 'd', then Backspace of the 'c'.
+    edit("ab\ncd\bef", cat(right_times(4), {0, SCAN_DEL, CODE_BACKSPACE, CODE_ENTER}));
+    EXPECT_EQ(std::string(comment, 19), std::string("ab\n\bef             "));
+    EXPECT_EQ(field(), "ab??ef             ");
+    EXPECT_EQ(headless_row(FIELD_ROW + 1), row_below) << "nothing spilled onto the next row";
+    EXPECT_EQ(headless_row(FIELD_ROW).substr(0, FIELD_COL - 1), std::string(FIELD_COL - 1, ' '));
 }
 
 }  // namespace
