@@ -69,13 +69,24 @@ void check_file(const char* name, bool active, const char* prev, const char* nex
         fail("file holds too many rows", name);
 }
 
+char work_dir[] = "/dev/shm/talveno-fuzz-convert-XXXXXX";
+
+// A run that ends normally leaves nothing behind; after a finding the
+// directory stays, with the files of the input that broke something.
+void remove_work_dir() {
+    if (chdir(work_dir) != 0) return;
+    empty_directory();
+    if (chdir("/") == 0) rmdir(work_dir);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/dev/shm/talveno-fuzz-convert-XXXXXX";
-    if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-convert-XXXXXX"), !mkdtemp(dir)))
+    if (!mkdtemp(work_dir) &&
+        (std::strcpy(work_dir, "/tmp/talveno-fuzz-convert-XXXXXX"), !mkdtemp(work_dir)))
         std::abort();
-    if (chdir(dir) != 0) std::abort();
+    if (chdir(work_dir) != 0) std::abort();
+    std::atexit(remove_work_dir);
     clock_fix("06/16/90", "09:05:07");
     return 0;
 }

@@ -196,6 +196,14 @@ void empty_and_remove(const std::string& dir) {
     rmdir(dir.c_str());
 }
 
+// A run that ends normally leaves nothing behind; after a finding the run
+// directory stays, with the files of the input that broke something. Children
+// end in hand_back_coverage and never get here.
+void remove_base_dir() {
+    empty_and_remove(base_dir + "/run");
+    rmdir(base_dir.c_str());
+}
+
 void hand_back_coverage(int status, void*) {
     if (shared_counters && counter_bytes)
         std::memcpy(shared_counters, coverage_counters(), counter_bytes);
@@ -271,6 +279,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(dir) && (std::strcpy(dir, "/tmp/talveno-fuzz-keys-XXXXXX"), !mkdtemp(dir)))
         std::abort();
     base_dir = dir;
+    std::atexit(remove_base_dir);
     counter_bytes = coverage_counter_count();
     if (counter_bytes) {
         void* p =
