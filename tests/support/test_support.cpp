@@ -7,16 +7,46 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #ifndef TALVENO_FIXTURES
 #define TALVENO_FIXTURES "tests/fixtures"
 #endif
+
+namespace {
+
+// Death tests re-run a test in a child that ends with exit(), past the
+// destructor of its own TempDir; the directories that process made are
+// removed when it exits. A forked child shares its parent's directories and
+// must not remove them, hence the owner's pid.
+struct MadeDir {
+    std::string path;
+    pid_t owner;
+};
+std::vector<MadeDir>& made_dirs() {
+    static std::vector<MadeDir> dirs;
+    return dirs;
+}
+void remove_made_dirs() {
+    for (const MadeDir& d : made_dirs()) {
+        std::error_code ec;
+        if (d.owner == getpid()) std::filesystem::remove_all(d.path, ec);
+    }
+}
+
+}  // namespace
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/talveno-test-XXXXXX";
     char* made = mkdtemp(tmpl);
     if (!made) std::abort();
     path_ = made;
+    // The list is made before the handler is registered, so that it is
+    // still there when the handler runs at exit.
+    auto& dirs = made_dirs();
+    static bool registered = (std::atexit(remove_made_dirs), true);
+    (void)registered;
+    dirs.push_back({path_, getpid()});
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
 }
@@ -25,6 +55,13 @@ TempDir::~TempDir() {
     std::filesystem::current_path(previous_);
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    auto& dirs = made_dirs();
+    for (auto it = dirs.begin(); it != dirs.end(); ++it) {
+        if (it->path == path_) {
+            dirs.erase(it);
+            break;
+        }
+    }
 }
 
 std::string read_file(const std::string& path) {
