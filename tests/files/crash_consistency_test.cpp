@@ -27,22 +27,10 @@
 #include "files/save.h"
 #include "files/series.h"
 #include "register/register.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
-
-Files files_here() {
-    Files out;
-    DIR* d = opendir(".");
-    while (dirent* e = d ? readdir(d) : nullptr) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") out[n] = read_file(n);
-    }
-    if (d) closedir(d);
-    return out;
-}
 
 void restore(const Files& files) {
     for (const auto& [name, bytes] : files_here()) unlink(name.c_str());

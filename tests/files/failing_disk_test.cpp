@@ -29,56 +29,12 @@
 #include "files/save.h"
 #include "files/series.h"
 #include "register/register.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-Files files_here() {
-    Files out;
-    DIR* d = opendir(".");
-    while (dirent* e = d ? readdir(d) : nullptr) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") out[n] = read_file(n);
-    }
-    if (d) closedir(d);
-    return out;
-}
-
-struct ChildEnd {
-    int status;  // exit status, or 1000 + signal
-    std::string err;
-};
-
-// Runs body in a child with standard error captured.
-ChildEnd run_child(const std::function<void()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 2);
-        alarm(20);
-        try {
-            body();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "exception: %s\n", e.what());
-            _exit(88);  // the program has no exceptions; one escaping is a fault
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string err;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), err};
-}
+ChildEnd run_child(const std::function<void()>& body) { return ::run_child(body, 20, false); }
 
 std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned long total,
                   unsigned long balance, const char* comment) {

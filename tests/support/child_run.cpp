@@ -1,0 +1,51 @@
+#include "support/child_run.h"
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "support/test_support.h"
+
+ChildEnd run_child(const std::function<void()>& body, unsigned alarm_seconds,
+                   bool flush_before_exit) {
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, ""};
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        alarm(alarm_seconds);
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "exception: %s\n", e.what());
+            _exit(88);
+        }
+        if (flush_before_exit) std::fflush(nullptr);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string err;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), err};
+}
+
+Files files_here() {
+    Files out;
+    DIR* d = opendir(".");
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") out[n] = read_file(n);
+    }
+    if (d) closedir(d);
+    return out;
+}

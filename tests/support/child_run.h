@@ -1,0 +1,24 @@
+// Helpers that run part of a test in a child process, collect how it ended and
+// read what it left in the current directory.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ChildEnd {
+    int status;  // exit status, or 1000 + signal
+    std::string err;
+};
+
+// Runs body in a child with standard error captured. The child's alarm goes
+// off after alarm_seconds, so a hung child is killed by SIGALRM. An exception
+// escaping body ends the child with status 88; the program has none, so one
+// escaping is a fault. With flush_before_exit the child flushes its streams
+// before it exits after body.
+ChildEnd run_child(const std::function<void()>& body, unsigned alarm_seconds,
+                   bool flush_before_exit);
+
+// Name to contents of every file in the current directory.
+using Files = std::map<std::string, std::string>;
+Files files_here();
