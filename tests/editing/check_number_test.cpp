@@ -10,30 +10,13 @@
 
 #include "console/console.h"
 #include "console/headless.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace {
 
 constexpr int FIELD_ROW = 10;
 constexpr int FIELD_COL = 6;
-
-// Runs body in a child process until it waits for a key that is not there,
-// and returns the 25 text rows of the screen at that moment.
-std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& body) {
-    TempDir dir;
-    std::string path = dir.path() + "/screen";
-    EXPECT_EXIT(
-        {
-            headless_dump_on_exit(path);
-            body();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
-    std::vector<std::string> rows;
-    std::istringstream in(read_file(path));
-    for (std::string line; std::getline(in, line) && rows.size() < 25;) rows.push_back(line);
-    return rows;
-}
 
 class CheckNumberTest : public ::testing::Test {
   protected:
@@ -88,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CheckNumberTest, EchoesDigitsAndErasesWithBackspace) {
-    std::vector<std::string> screen = screen_when_keys_run_out([&] {
+    std::vector<std::string> screen = text_when_keys_run_out([&] {
         enter({'4', '5', '6', CODE_BACKSPACE, '7'});
     });
     ASSERT_EQ(screen.size(), 25u);
@@ -98,7 +81,7 @@ TEST_F(CheckNumberTest, EchoesDigitsAndErasesWithBackspace) {
 }
 
 TEST_F(CheckNumberTest, HintAfterARefusalHas27LeadingBlanks) {
-    std::vector<std::string> screen = screen_when_keys_run_out([&] {
+    std::vector<std::string> screen = text_when_keys_run_out([&] {
         enter({'1', '2', CODE_ENTER, 'n'});
     });
     ASSERT_EQ(screen.size(), 25u);
@@ -107,7 +90,7 @@ TEST_F(CheckNumberTest, HintAfterARefusalHas27LeadingBlanks) {
 }
 
 TEST_F(CheckNumberTest, ZeroShowsTheMinimumNotice) {
-    std::vector<std::string> screen = screen_when_keys_run_out([&] { enter({'0', CODE_ENTER}); });
+    std::vector<std::string> screen = text_when_keys_run_out([&] { enter({'0', CODE_ENTER}); });
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[24].substr(0, 77),
               "   Minimum starting check number is 1, please press any key to start over... ");

@@ -12,30 +12,13 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace {
 
 constexpr int FIELD_ROW = 12;
 constexpr int FIELD_COL = 61;
-
-// Runs body in a child process until it waits for a key that is not there,
-// and returns the 25 text rows of the screen at that moment.
-std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& body) {
-    TempDir dir;
-    std::string path = dir.path() + "/screen";
-    EXPECT_EXIT(
-        {
-            headless_dump_on_exit(path);
-            body();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
-    std::vector<std::string> rows;
-    std::istringstream in(read_file(path));
-    for (std::string line; std::getline(in, line) && rows.size() < 25;) rows.push_back(line);
-    return rows;
-}
 
 class CommentTest : public ::testing::Test {
   protected:
@@ -135,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommentTest, HintOnPromptLineWhileEditing) {
-    std::vector<std::string> screen = screen_when_keys_run_out([&] { edit("abc", {'x'}); });
+    std::vector<std::string> screen = text_when_keys_run_out([&] { edit("abc", {'x'}); });
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[24].substr(0, 23), std::string(23, ' '));
     EXPECT_EQ(screen[24].substr(23, 34), "Press Alt-D to enter today's date.");

@@ -14,6 +14,7 @@
 #include "console/headless.h"
 #include "register/register.h"
 #include "screen/screen.h"
+#include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -106,25 +107,6 @@ std::vector<uint16_t> numbers(int from, int to) {
 
 std::string cells(int row, int col, int width) {
     return headless_row(row).substr(col - 1, width);
-}
-
-// Runs body in a child process until it waits for a key that is not there,
-// and returns the screen at that moment: 25 text rows, then 25 rows of
-// attributes (two hex digits per cell).
-std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& body) {
-    TempDir dir;
-    std::string path = dir.path() + "/screen";
-    EXPECT_EXIT(
-        {
-            headless_dump_on_exit(path);
-            body();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
-    std::vector<std::string> rows;
-    std::istringstream in(read_file(path));
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    return rows;
 }
 
 class NavigationTest : public ::testing::Test {

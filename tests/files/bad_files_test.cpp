@@ -28,7 +28,9 @@ namespace {
 
 // A child that is still running after five seconds is hung and is killed by
 // its alarm.
-ChildEnd run_child(const std::function<void()>& body) { return ::run_child(body, 5, true); }
+ChildEnd run_child(const std::function<void()>& body) {
+    return ::run_child(body, 5, true);
+}
 
 void fresh(bool active) {
     clear_register();

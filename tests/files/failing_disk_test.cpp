@@ -34,7 +34,9 @@
 
 namespace {
 
-ChildEnd run_child(const std::function<void()>& body) { return ::run_child(body, 20, false); }
+ChildEnd run_child(const std::function<void()>& body) {
+    return ::run_child(body, 20, false);
+}
 
 std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned long total,
                   unsigned long balance, const char* comment) {

@@ -1,12 +1,16 @@
 #include "support/child_run.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <sstream>
 
+#include "console/headless.h"
 #include "support/test_support.h"
 
 ChildEnd run_child(const std::function<void()>& body, unsigned alarm_seconds,
@@ -37,6 +41,35 @@ ChildEnd run_child(const std::function<void()>& body, unsigned alarm_seconds,
     int status = 0;
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), err};
+}
+
+namespace {
+
+std::vector<std::string> dump_when_keys_run_out(const std::function<void()>& body,
+                                                size_t max_rows) {
+    TempDir dir;
+    std::string path = dir.path() + "/screen";
+    EXPECT_EXIT(
+        {
+            headless_dump_on_exit(path);
+            body();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+    std::vector<std::string> rows;
+    std::istringstream in(read_file(path));
+    for (std::string line; rows.size() < max_rows && std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& body) {
+    return dump_when_keys_run_out(body, static_cast<size_t>(-1));
+}
+
+std::vector<std::string> text_when_keys_run_out(const std::function<void()>& body) {
+    return dump_when_keys_run_out(body, 25);
 }
 
 Files files_here() {

@@ -19,6 +19,13 @@ struct ChildEnd {
 ChildEnd run_child(const std::function<void()>& body, unsigned alarm_seconds,
                    bool flush_before_exit);
 
+// Runs body in a child process (a death test) until it waits for a key that is
+// not there, and returns the screen at that moment: 25 text rows, then 25 rows
+// of attributes (two hex digits per cell).
+std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& body);
+// The same, but only the 25 text rows.
+std::vector<std::string> text_when_keys_run_out(const std::function<void()>& body);
+
 // Name to contents of every file in the current directory.
 using Files = std::map<std::string, std::string>;
 Files files_here();
