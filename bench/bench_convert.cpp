@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "files/convert_v1.h"
+#include "floor.h"
 #include "register/register.h"
 
 namespace {
@@ -46,35 +47,6 @@ std::string make_v1_entries(unsigned long n) {
         out += line;
     }
     return out;
-}
-
-void write_plain(const std::string& name, const std::string& bytes) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
-        std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", name.c_str());
-        std::exit(1);
-    }
-}
-
-std::string read_all(const std::string& name) {
-    std::string out;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
-void write_and_sync(const std::string& name, const std::string& bytes) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        fsync(fd) != 0 || close(fd) != 0) {
-        std::fprintf(stderr, "floor write of %s failed\n", name.c_str());
-        std::exit(1);
-    }
 }
 
 // Every run starts as the program finds it: only the version-1 file.

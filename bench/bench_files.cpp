@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "files/account_file.h"
 #include "files/save.h"
+#include "floor.h"
 #include "register/register.h"
 
 namespace {
@@ -56,37 +57,13 @@ void fill_register(int file_index, bool active) {
     recompute_balances_after(0);
 }
 
-void write_plain(const std::string& name, const std::string& bytes) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", name.c_str());
-        std::exit(1);
-    }
-}
-
-std::string read_all(const std::string& name) {
-    std::string out;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
-
 // The floor: the same bytes into the same number of files, each written,
 // synced and closed with plain calls. In place: the file is truncated and
 // rewritten. Fresh: the earlier file is moved aside first and a new one made,
 // as a save that keeps the earlier contents as a backup must.
 void write_and_sync(const std::string& name, const std::string& bytes, bool fresh) {
     if (fresh) rename(name.c_str(), (name + ".prev").c_str());
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || fsync(fd) != 0 ||
-        close(fd) != 0) {
-        std::fprintf(stderr, "floor write of %s failed\n", name.c_str());
-        std::exit(1);
-    }
+    ::write_and_sync(name, bytes);
 }
 
 std::string full_file_text;
