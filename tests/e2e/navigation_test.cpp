@@ -11,35 +11,10 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "pane.h"
 #include "tmux_session.h"
 
 namespace {
-
-// The pane as 25 rows of 80 cells; every non-ASCII character (the box
-// drawing) counts as one cell and is shown as '#'.
-std::vector<std::string> cells(TmuxSession& s) {
-    std::vector<std::string> rows;
-    std::istringstream in(tmux_capture(s));
-    for (std::string line; std::getline(in, line);) {
-        std::string row;
-        for (size_t i = 0; i < line.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(line[i]);
-            if (c < 0x80) {
-                row += static_cast<char>(c);
-            } else if ((c & 0xC0) != 0x80) {
-                row += '#';
-            }
-        }
-        row.resize(80, ' ');
-        rows.push_back(row);
-    }
-    rows.resize(25, std::string(80, ' '));
-    return rows;
-}
-
-std::string at(TmuxSession& s, int row, int col, int width) {
-    return cells(s)[row - 1].substr(col - 1, width);
-}
 
 bool poll(int timeout_ms, const auto& done) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -48,16 +23,6 @@ bool poll(int timeout_ms, const auto& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-}
-
-// Waits until the cells from (row, col) read text.
-::testing::AssertionResult shows(TmuxSession& s, int row, int col, const std::string& text) {
-    int width = static_cast<int>(text.size());
-    if (poll(5000, [&] { return at(s, row, col, width) == text; }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
-                                         << at(s, row, col, width) << "\", not \"" << text << "\"\n"
-                                         << tmux_capture(s);
 }
 
 // Waits until the cursor stands at (row, col): the program has done with

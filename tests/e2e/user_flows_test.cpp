@@ -12,34 +12,10 @@
 
 #include "support/scenario.h"
 #include "support/test_support.h"
+#include "pane.h"
 #include "tmux_session.h"
 
 namespace {
-
-// The pane as 25 rows of 80 cells; a non-ASCII character (box drawing)
-// counts as one cell and reads '#'.
-std::vector<std::string> pane(TmuxSession& s) {
-    std::vector<std::string> rows;
-    std::istringstream in(tmux_capture(s));
-    for (std::string line; std::getline(in, line);) {
-        std::string row;
-        for (unsigned char c : line) {
-            if (c < 0x80)
-                row += static_cast<char>(c);
-            else if ((c & 0xC0) != 0x80)
-                row += '#';
-        }
-        row.resize(80, ' ');
-        rows.push_back(row);
-    }
-    rows.resize(25, std::string(80, ' '));
-    return rows;
-}
-
-std::string at(TmuxSession& s, int row, int col, int width) {
-    return pane(s)[static_cast<size_t>(row - 1)].substr(static_cast<size_t>(col - 1),
-                                                        static_cast<size_t>(width));
-}
 
 bool eventually(const auto& done) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -48,16 +24,6 @@ bool eventually(const auto& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-}
-
-// Waits until the cells from (row, col) read text.
-::testing::AssertionResult shows(TmuxSession& s, int row, int col, const std::string& text) {
-    int width = static_cast<int>(text.size());
-    if (eventually([&] { return at(s, row, col, width) == text; }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
-                                         << at(s, row, col, width) << "\", not \"" << text << "\"\n"
-                                         << tmux_capture(s);
 }
 
 // Waits until the terminal's cursor stands at (row, col), 1-based: where
