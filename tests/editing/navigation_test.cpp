@@ -15,6 +15,7 @@
 #include "register/register.h"
 #include "screen/screen.h"
 #include "support/child_run.h"
+#include "support/money_check.h"
 #include "support/test_support.h"
 
 namespace {
@@ -70,12 +71,6 @@ std::vector<Txn> checks(int n, uint16_t first = 101) {
                        static_cast<uint16_t>(i % 100)});
     }
     return out;
-}
-
-std::string show(Money m) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%u.%02u", m.sign, m.dollars, m.cents);
-    return buf;
 }
 
 // The first broken total or balance, or "" when every row adds up.

@@ -15,18 +15,10 @@
 #include "files/account_file.h"
 #include "files/save.h"
 #include "register/register.h"
+#include "support/money_check.h"
 #include "support/test_support.h"
 
 namespace {
-
-std::string show(Money m) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%u.%02u", m.sign, m.dollars, m.cents);
-    return buf;
-}
-
-#define EXPECT_MONEY(got, sign, d, c) \
-    EXPECT_TRUE(money_equal((got), make_money(sign, d, c))) << show(got)
 
 std::set<std::string> listing() {
     std::set<std::string> names;

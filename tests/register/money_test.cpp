@@ -3,14 +3,9 @@
 #include <string>
 
 #include "register/register.h"
+#include "support/money_check.h"
 
 namespace {
-
-std::string show(Money m) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%u.%02u", m.sign, m.dollars, m.cents);
-    return buf;
-}
 
 struct AddCase {
     Money v, a, want;

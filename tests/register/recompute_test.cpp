@@ -5,17 +5,9 @@
 #include <vector>
 
 #include "register/register.h"
+#include "support/money_check.h"
 
 namespace {
-
-std::string show(Money m) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%u.%02u", m.sign, m.dollars, m.cents);
-    return buf;
-}
-
-#define EXPECT_MONEY(got, sign, d, c) \
-    EXPECT_TRUE(money_equal((got), make_money(sign, d, c))) << show(got)
 
 struct Row {
     uint16_t number;
