@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "pane.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
 
@@ -34,12 +35,6 @@ std::set<std::string> files_here() {
     for (const auto& e : std::filesystem::directory_iterator("."))
         names.insert(e.path().filename().string());
     return names;
-}
-
-void answer(TmuxSession& s, const std::string& question, const std::string& key) {
-    ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
-    tmux_send_keys(s, {key});
-    ASSERT_TRUE(tmux_wait_gone(s, question)) << tmux_capture(s);
 }
 
 void to_the_question(TmuxSession& s, const TempDir& dir) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cups/private_cups.h"
+#include "pane.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
 
@@ -39,12 +40,6 @@ void start_on_series(TmuxSession& s, const TempDir& dir) {
 void open_menu(TmuxSession& s) {
     tmux_send_keys(s, {"Escape"});
     ASSERT_TRUE(tmux_wait_for(s, "(4) Quit  (?) Help  (0) Cancel")) << tmux_capture(s);
-}
-
-void answer(TmuxSession& s, const std::string& question, const std::string& key) {
-    ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
-    tmux_send_keys(s, {key});
-    ASSERT_TRUE(tmux_wait_gone(s, question)) << tmux_capture(s);
 }
 
 void quit_without_saving(TmuxSession& s) {

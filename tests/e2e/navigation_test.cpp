@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/test_support.h"
 #include "pane.h"
+#include "support/test_support.h"
 #include "tmux_session.h"
 
 namespace {

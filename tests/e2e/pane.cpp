@@ -41,3 +41,9 @@ std::string at(TmuxSession& s, int row, int col, int width) {
     }
     return ::testing::AssertionSuccess();
 }
+
+void answer(TmuxSession& s, const std::string& question, const std::string& key) {
+    ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
+    tmux_send_keys(s, {key});
+    ASSERT_TRUE(tmux_wait_gone(s, question)) << tmux_capture(s);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/account_file.h"
+#include "pane.h"
 #include "register/register.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
@@ -25,12 +26,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string screen_row(TmuxSession& s, int row) {
     std::vector<std::string> rows = lines_of(tmux_capture(s));
     return row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
-}
-
-void answer(TmuxSession& s, const std::string& question, const std::string& key) {
-    ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
-    tmux_send_keys(s, {key});
-    ASSERT_TRUE(tmux_wait_gone(s, question)) << tmux_capture(s);
 }
 
 void past_the_title(TmuxSession& s, const TempDir& dir) {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "pane.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
-#include "pane.h"
 #include "tmux_session.h"
 
 namespace {
