@@ -132,13 +132,6 @@ std::string series_file(const char* prev, const char* next, bool active, unsigne
     return text;
 }
 
-void load_as(const char* name) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
-    load_account_file(name);
-}
-
 bool loads(const std::string& name, const std::string& text) {
     clear_register();
     reset_register_for_load();

@@ -76,13 +76,6 @@ std::string version1_file(unsigned n) {
     return text;
 }
 
-void load_as(const char* name) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
-    load_account_file(name);
-}
-
 // One operation: the files it starts from, what it loads first, what it does.
 struct Operation {
     const char* what;

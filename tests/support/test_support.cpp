@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "files/account_file.h"
+#include "register/register.h"
 
 #ifndef TALVENO_FIXTURES
 #define TALVENO_FIXTURES "tests/fixtures"
@@ -89,4 +93,11 @@ std::string crlf(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+void load_as(const char* name) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    load_account_file(name);
 }
