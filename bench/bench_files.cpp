@@ -151,14 +151,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     console_start_headless();
 
-    char tmpl[] = "talveno-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    std::filesystem::path dir = std::filesystem::absolute(tmpl);
-    std::filesystem::current_path(dir);
-    std::printf("files in %s\n", dir.c_str());
+    std::filesystem::path dir = enter_work_directory();
+    if (dir.empty()) return 1;
 
     fill_register(1, false);
     full_file_text = format_account_text();

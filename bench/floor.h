@@ -1,12 +1,14 @@
-// Plain file calls shared by the benchmarks: making their input files, reading
-// them back, and the floor a save is measured against. Each benchmark is its
-// own program, so these are inline here rather than in a library.
+// Plain file calls shared by the benchmarks: their work directory, making
+// their input files, reading them back, and the floor a save is measured
+// against. Each benchmark is its own program, so these are inline here rather
+// than in a library.
 #pragma once
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 inline void write_plain(const std::string& name, const std::string& bytes) {
@@ -38,4 +40,19 @@ inline void write_and_sync(const std::string& name, const std::string& bytes) {
         std::fprintf(stderr, "floor write of %s failed\n", name.c_str());
         std::exit(1);
     }
+}
+
+// Makes a fresh directory under the current one, makes it the current
+// directory and says where it is; its absolute path, or an empty path (after
+// a message) when it cannot be made.
+inline std::filesystem::path enter_work_directory() {
+    char tmpl[] = "talveno-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return {};
+    }
+    std::filesystem::path dir = std::filesystem::absolute(tmpl);
+    std::filesystem::current_path(dir);
+    std::printf("files in %s\n", dir.c_str());
+    return dir;
 }
