@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -393,8 +394,18 @@ TEST(BadInput, TerminalNoiseAndResizes) {
     }
     kill(pid, SIGTERM);
     int status = 0;
-    for (int waited = 0; waited < 100 && waitpid(pid, &status, WNOHANG) == 0; ++waited) drain(50);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    // A real time limit: once the program has let the terminal go, drain
+    // returns at once and a count of drains would not wait at all.
+    bool ended = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !ended && std::chrono::steady_clock::now() < deadline;) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) {
+            drain(50);
+            usleep(10000);
+        }
+    }
+    if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the program did not end after SIGTERM";
