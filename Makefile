@@ -24,7 +24,9 @@ run: build
 	@cd "$(DIR)" && exec "$(CURDIR)/$(BUILD)/talveno"
 
 test: build build-asan
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|cups'
+	@# Real-terminal and printer tests wait on tmux and cupsd: one retry for timing
+	@cd $(BUILD) && ctest --output-on-failure -j 8 --timeout 600 -L 'e2e|cups' --repeat until-pass:2
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L unit
 	@if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh short; fi
 
