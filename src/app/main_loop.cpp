@@ -14,6 +14,7 @@
 #include "files/save.h"
 #include "files/series.h"
 #include "menus/prompts.h"
+#include "print/printer_cups.h"
 #include "register/register.h"
 #include "screen/screen.h"
 
@@ -257,5 +258,6 @@ void run_program() {
 
 int program_main() {
     if (!console_start_terminal()) return 2;
+    printer_use_cups();
     run_program();
 }

@@ -1,6 +1,24 @@
-// The printer stream: formatted writes, flush and an error state.
+// The printer stream: formatted writes, flush and an error state, passed on
+// to a printer backend chosen at start.
 #pragma once
-#include <string>
+#include <cstddef>
+
+// The spooler behind the stream. Each operation reports failure by false.
+struct PrinterBackend {
+    // Starts a fresh job on the default printer.
+    bool (*open_job)();
+    // Passes text on to the open job (a backend may take text with no job).
+    bool (*send)(const char* bytes, size_t size);
+    // Ends the open job's document so that it can print.
+    bool (*finish_job)();
+    // Abandons the job: nothing of it is printed.
+    void (*cancel_job)();
+};
+
+// Chooses the backend; nullptr (as at start) means no printer at all.
+void printer_use(const PrinterBackend* backend);
+// The backend in use, or nullptr.
+const PrinterBackend* printer_backend();
 
 // Text is held back until printer_flush (or printer_close_job).
 void printer_write(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -9,26 +27,10 @@ void printer_flush();
 // printer_open_job clears it.
 bool printer_error();
 
-// Test double: jobs go to memory instead of CUPS. A job's bytes reach
-// printer_memory() when it is closed; a cancelled job leaves nothing.
-// Text flushed while no job is open goes straight to memory.
-void printer_use_memory();
-std::string printer_memory();
-// The next `count` job openings in memory fail, as with no printer.
-void printer_memory_fail_opens(int count);
-// Back to CUPS, as at start.
-void printer_use_cups();
-
-// Starts a fresh job on the default CUPS destination, document format
-// text/plain. Clears the error state, then sets it when there is no
-// destination, the server cannot be reached, the queue does not accept
-// jobs, or the job cannot be started.
+// Starts a fresh job. Clears the error state, then sets it when the backend
+// cannot start one (no printer, no server, a queue not accepting jobs).
 void printer_open_job();
 // Sends what is held back and finishes the job.
 void printer_close_job();
 // Abandons the job: nothing of it is printed.
 void printer_cancel_job();
-
-// Tests: called before every attempt to open a job, with the attempt's
-// number counted from 1 since printer_use_memory or the start.
-void printer_on_open(void (*observer)(int attempt));

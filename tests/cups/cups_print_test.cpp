@@ -8,8 +8,10 @@
 #include "console/headless.h"
 #include "cups/private_cups.h"
 #include "print/printer.h"
+#include "print/printer_cups.h"
 #include "print/report.h"
 #include "print/small_register.h"
+#include "support/memory_printer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -42,6 +44,7 @@ class CupsPrint : public testing::Test {
         headless_reset();
         attempts = 0;
         restarted = false;
+        printer_use_cups();
         printer_on_open(count_attempts);
     }
 };

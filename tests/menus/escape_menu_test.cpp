@@ -13,6 +13,7 @@
 #include "print/small_register.h"
 #include "register/register.h"
 #include "screen/screen.h"
+#include "support/memory_printer.h"
 #include "support/test_support.h"
 
 namespace {

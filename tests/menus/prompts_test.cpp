@@ -11,6 +11,7 @@
 #include "console/headless.h"
 #include "print/printer.h"
 #include "register/register.h"
+#include "support/memory_printer.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "print/printer_cups.h"
+#include "support/memory_printer.h"
 #include "support/test_support.h"
 
 TEST(PrinterMemory, OnlyAClosedJobReachesThePrinter) {
@@ -57,5 +59,55 @@ TEST(PrinterCups, NoServerSetsTheErrorAndSendsNothing) {
     printer_flush();
     EXPECT_TRUE(printer_error());
     printer_cancel_job();
+    printer_use_memory();
+}
+
+TEST(PrinterStream, NoBackendIsAPrinterThatDoesNotRespond) {
+    printer_use(nullptr);
+    printer_open_job();
+    EXPECT_TRUE(printer_error());
+    printer_write("x");
+    printer_flush();
+    EXPECT_TRUE(printer_error());
+    printer_close_job();
+    printer_use_memory();
+}
+
+namespace {
+
+// A spooler that takes the first piece of text and fails on the second.
+std::string taken;
+int sends = 0;
+bool finished = false;
+bool cancelled = false;
+const PrinterBackend FAILS_SECOND_SEND = {
+    [] { return true; },
+    [](const char* bytes, size_t size) {
+        if (++sends > 1) return false;
+        taken.append(bytes, size);
+        return true;
+    },
+    [] { return finished = true; },
+    [] { cancelled = true; },
+};
+
+}  // namespace
+
+TEST(PrinterStream, AJobThatLostTextIsAbandonedNotPrintedShort) {
+    printer_use(&FAILS_SECOND_SEND);
+    printer_open_job();
+    cancelled = false;  // opening abandons whatever came before
+    printer_write("first");
+    printer_flush();
+    EXPECT_FALSE(printer_error());
+    printer_write("second");
+    printer_flush();
+    EXPECT_TRUE(printer_error());
+    printer_write("third");
+    printer_close_job();
+    EXPECT_EQ(taken, "first");
+    EXPECT_EQ(sends, 2);  // nothing more is passed on after the failure
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(cancelled);
     printer_use_memory();
 }

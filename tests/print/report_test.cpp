@@ -11,6 +11,7 @@
 #include "print/printer.h"
 #include "print/small_register.h"
 #include "register/register.h"
+#include "support/memory_printer.h"
 #include "support/test_support.h"
 
 namespace {
