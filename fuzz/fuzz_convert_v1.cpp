@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clear_register();
     reset_register_for_load();
     is_active_file = 1;
-    load_account_file("checking.act");
+    open_account_file("checking.act");
     if (is_active_file != 1) fail("conversion did not end in the active file");
 
     if (slurp("act_prev.old") != original) fail("act_prev.old is not the version-1 file");

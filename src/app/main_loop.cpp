@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/convert_question.h"
+#include "app/file_full.h"
 #include "app/help.h"
 #include "app/new_account.h"
 #include "console/console.h"
@@ -11,8 +13,8 @@
 #include "editing/edit_result.h"
 #include "editing/navigation.h"
 #include "files/account_file.h"
+#include "files/file_names.h"
 #include "files/save.h"
-#include "files/series.h"
 #include "menus/prompts.h"
 #include "print/printer_cups.h"
 #include "register/register.h"
@@ -22,17 +24,14 @@ int current_index = 0;
 int screen_row = 0;
 int top_index = 0;
 RowEditor current_editor = edit_row_amount;
-char current_file_name[13] = "checking.act";
+char current_file_name[13] = "checking.act";  // ACTIVE_FILE_NAME
 
 namespace {
 
-const char ACTIVE_NAME[] = "checking.act";
-const char OLD_NAME[] = "checking.old";
-const char BAD_NAME[] = "checking.bad";
 constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
 
 bool is_active_name(const char* name) {
-    return std::strcmp(name, ACTIVE_NAME) == 0;
+    return std::strcmp(name, ACTIVE_FILE_NAME) == 0;
 }
 
 void set_open_file(const char* name) {
@@ -43,12 +42,12 @@ void set_open_file(const char* name) {
 void save_and_reload() {
     char name[sizeof current_file_name];
     std::snprintf(name, sizeof name, "%s", current_file_name);
-    save_and_update_series(name, OLD_NAME, BAD_NAME);
+    save_and_update_series(name, OLD_FILE_NAME, BAD_FILE_NAME);
     if (!file_exists(name))
         fatal_exit(EXIT_RELOAD_AFTER_SAVE, "File access error on completing save.");
     // Saving a closed file leaves the active file in the Register; this puts
     // the file the user was working on back.
-    load_account_file(name);
+    open_account_file(name);
     set_open_file(name);
     highlight_row(current_index, screen_row);
     redraw_balances_below(current_index, screen_row);
@@ -170,7 +169,7 @@ int edit_opening_row(int) {
 void start_file_visit() {
     reset_register_for_load();
     if (file_exists(current_file_name)) {
-        load_account_file(current_file_name);
+        open_account_file(current_file_name);
     } else {
         clear_register();
         reset_register_for_load();
@@ -218,7 +217,7 @@ LoopOutcome run_editing_loop() {
                     break;
                 }
                 if (ask_save_file() == 'y')
-                    save_and_update_series(current_file_name, OLD_NAME, BAD_NAME);
+                    save_and_update_series(current_file_name, OLD_FILE_NAME, BAD_FILE_NAME);
                 clear_screen(CLEAR_WHOLE_SCREEN);
                 return {LOOP_FILE_CHANGE, next};
             }
@@ -234,7 +233,7 @@ LoopOutcome run_editing_loop() {
 }
 
 void quit_program() {
-    if (ask_save_file() == 'y') save_and_update_series(current_file_name, OLD_NAME, BAD_NAME);
+    if (ask_save_file() == 'y') save_and_update_series(current_file_name, OLD_FILE_NAME, BAD_FILE_NAME);
     clear_screen(CLEAR_WHOLE_SCREEN);
     end_process(0);
 }
@@ -243,7 +242,7 @@ void run_program() {
     // A write beyond a file-size limit must fail and be reported by the save,
     // not kill the process between its steps.
     std::signal(SIGXFSZ, SIG_IGN);
-    set_open_file(ACTIVE_NAME);
+    set_open_file(ACTIVE_FILE_NAME);
     show_title_screen();
     // The title box ends with "Please wait..."; let it be seen while the
     // account loads.

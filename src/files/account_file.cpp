@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "files/convert_v1.h"
+#include "files/file_names.h"
 
 namespace {
 
@@ -200,29 +200,29 @@ bool read_whole_file(const char* name, std::string& out) {
 
 namespace {
 
-void load_file(const char* name, bool may_convert) {
+int load_file(const char* name, bool may_convert, std::string* version1_entries) {
     std::string text;
-    for (;;) {
-        if (!read_whole_file(name, text)) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
-        size_t rest = 0;
-        int status = parse_account_text(text, &rest);
-        if (status == 0) return;
-        if (status != EXIT_VERSION1_DECLINED) fatal_exit(status, MSG_SPURIOUS, name);
-        // A conversion writes the whole series, "checking.act" included, so
-        // only the active file itself may be a version-1 account; the same
-        // text under a closed file's name would replace the active file.
-        if (!may_convert || std::strcmp(name, "checking.act") != 0)
-            fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_SPURIOUS, name);
-        if (ask_convert_version1() == 'N') end_process(EXIT_VERSION1_DECLINED);
-        convert_version1_file(text.substr(rest), name);
-    }
+    if (!read_whole_file(name, text)) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
+    size_t rest = 0;
+    int status = parse_account_text(text, &rest);
+    if (status == 0) return LOAD_OK;
+    if (status != EXIT_VERSION1_DECLINED) fatal_exit(status, MSG_SPURIOUS, name);
+    // A conversion writes the whole series, "checking.act" included, so
+    // only the active file itself may be a version-1 account; the same
+    // text under a closed file's name would replace the active file.
+    if (!may_convert || std::strcmp(name, ACTIVE_FILE_NAME) != 0)
+        fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_SPURIOUS, name);
+    if (version1_entries) *version1_entries = text.substr(rest);
+    return LOAD_VERSION1;
 }
 
 }  // namespace
 
-void load_account_file(const char* name) { load_file(name, true); }
+int load_account_file(const char* name, std::string* version1_entries) {
+    return load_file(name, true, version1_entries);
+}
 
-void load_later_file(const char* name) { load_file(name, false); }
+void load_later_file(const char* name) { load_file(name, false, nullptr); }
 
 namespace {
 

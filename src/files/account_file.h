@@ -20,8 +20,15 @@ constexpr int EXIT_NO_CHECK_NUMBER = 67;
 constexpr int EXIT_TOO_MANY_RECORDS = 59;
 constexpr int EXIT_RELOAD_AFTER_SAVE = 62;
 
-// Reads the named file into the Register; every failure ends the process.
-void load_account_file(const char* name);
+// What load_account_file found in a file it could read.
+constexpr int LOAD_OK = 0;
+constexpr int LOAD_VERSION1 = 1;  // version-1 text: converted or declined by the caller
+
+// Reads the named file into the Register. Version-1 text under the active
+// file's name is not read past its header: the result is LOAD_VERSION1, and
+// version1_entries (when given) receives the text after the two header lines,
+// for convert_version1_file. Every other failure ends the process.
+int load_account_file(const char* name, std::string* version1_entries = nullptr);
 // The same for a later file met while the series is brought up to date: a
 // version-1 file there is refused (32), never converted over the closed
 // files just written.

@@ -2,51 +2,22 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
 #include "files/account_file.h"
+#include "files/file_names.h"
 #include "files/save.h"
+#include "files/series.h"
 #include "register/register.h"
 
 namespace {
-
-// One text line of the box: blanks, text, blanks, 76 columns in all.
-struct BoxText {
-    int before;
-    const char* text;
-    int after;
-};
-
-const BoxText BOX_TITLE = {14, "TALVENO - Marvolentique Checking Account Balancer", 13};
-const BoxText BOX_TEXT[] = {
-    {18, "Your account file is detected to be from", 18},
-    {18, "Version 1.0 of TALVENO.  It is necessary", 18},
-    {18, "to convert this single file into several", 18},
-    {18, "new, smaller files.  You can still access", 17},
-    {18, "these files from the \"ESCape\" menu.", 23},
-};
-const BoxText BOX_QUESTION = {12, "Press Y for yes to convert, N for no to not convert...", 10};
 
 const char* const MSG_BACKUP_BLOCKED =
     "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_NOT_DURABLE = "\n\nCould not write file %s for account.  Please check disk.";
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
-
-void write_rule_line(char left, char right) {
-    char line[79];
-    line[0] = left;
-    std::memset(line + 1, BOX_DH, 76);
-    line[77] = right;
-    line[78] = '\0';
-    write_formatted("%s\n", line);
-}
-
-void write_text_line(const BoxText& t) {
-    write_formatted("%c%*s%s%*s%c\n", BOX_DV, t.before, "", t.text, t.after, "", BOX_DV);
-}
 
 // The slot as it stands before a load, so that a line the file cuts short
 // cannot leave fields of an entry from an earlier file of the series.
@@ -69,7 +40,7 @@ void read_version1_line(TextScanner& in, Entry& slot, char amount_sign) {
 // The version-1 file ends up only under the backup name; a directory there
 // would leave the rotation nowhere to put it.
 const char* blocked_backup_name() {
-    for (const char* name : {"act_prev.old", "act_prev.bad"}) {
+    for (const char* name : {VERSION1_OLD_NAME, VERSION1_BAD_NAME}) {
         struct stat st;
         if (lstat(name, &st) == 0 && S_ISDIR(st.st_mode)) return name;
     }
@@ -80,46 +51,7 @@ bool text_ended(const TextScanner& in) {
     return in.eof_met || in.pos >= in.text->size();
 }
 
-void numbered_name(char out[13], unsigned long number) {
-    std::snprintf(out, 13, "checking.%03lu", number);
-}
-
 }  // namespace
-
-char ask_convert_version1() {
-    clear_screen(CLEAR_WHOLE_SCREEN);
-    set_text_position(6, 1);
-    write_rule_line(BOX_DTL, BOX_DTR);
-    write_text_line(BOX_TITLE);
-    write_rule_line(BOX_DT_RIGHT, BOX_DT_LEFT);
-    for (const BoxText& t : BOX_TEXT) write_text_line(t);
-    write_rule_line(BOX_DT_RIGHT, BOX_DT_LEFT);
-    write_text_line(BOX_QUESTION);
-    write_rule_line(BOX_DBL, BOX_DBR);
-    set_text_position(25, 1);
-
-    char answer = 0;
-    while (answer == 0) {
-        int key = read_key();
-        if (key == 0) {
-            read_key();  // the scan code of an extended key belongs to it
-            continue;
-        }
-        if (key == CODE_ESCAPE) {
-            answer = 'N';
-        } else {
-            int upper = std::toupper(key);
-            if (upper == 'Y' || upper == 'N') answer = static_cast<char>(upper);
-        }
-    }
-    set_text_position(25, 34);
-    write_formatted("Please wait...");
-    set_text_position(25, 1);
-    // The terminal is otherwise brought up to date only at the next key wait,
-    // after the whole conversion.
-    console_show_now();
-    return answer;
-}
 
 unsigned long version1_file_count(unsigned long n) {
     if (n <= CONVERT_ENTRIES_PER_FILE) return 1;
@@ -153,33 +85,33 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
             if (slot.number != 0) carried_number = slot.number;
         }
 
-        if (j > 0) numbered_name(reg.prev_file, j);
+        if (j > 0) closed_file_name(reg.prev_file, j);
         char file_name[13];
         if (last) {
             is_active_file = 1;
             reg.entry_count = static_cast<uint16_t>(placed);
-            std::snprintf(reg.next_file, sizeof reg.next_file, "%s", "checking.act");
-            std::snprintf(file_name, sizeof file_name, "%s", "checking.act");
+            std::snprintf(reg.next_file, sizeof reg.next_file, "%s", ACTIVE_FILE_NAME);
+            std::snprintf(file_name, sizeof file_name, "%s", ACTIVE_FILE_NAME);
         } else {
             is_active_file = 0;
             reg.entry_count = static_cast<uint16_t>(placed + 1);
             if (remaining - CONVERT_ENTRIES_PER_FILE <= CONVERT_ENTRIES_PER_FILE) {
-                std::snprintf(reg.next_file, sizeof reg.next_file, "%s", "checking.act");
+                std::snprintf(reg.next_file, sizeof reg.next_file, "%s", ACTIVE_FILE_NAME);
             } else {
-                numbered_name(reg.next_file, j + 2);
+                closed_file_name(reg.next_file, j + 2);
             }
-            numbered_name(file_name, j + 1);
+            closed_file_name(file_name, j + 1);
         }
         // The closed files need not reach the disk one by one: until the
         // last save renames it, the version-1 file is still "checking.act",
         // and a run cut short is converted again. They are made durable
         // together before that save.
         if (!last) {
-            save_account_file_unsynced(file_name, "act_prev.old", "act_prev.bad");
+            save_account_file_unsynced(file_name, VERSION1_OLD_NAME, VERSION1_BAD_NAME);
         } else {
             if (j > 0 && !sync_account_directory(file_name))
                 fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, file_name);
-            save_account_file(file_name, "act_prev.old", "act_prev.bad");
+            save_account_file(file_name, VERSION1_OLD_NAME, VERSION1_BAD_NAME);
             break;
         }
 

@@ -7,9 +7,6 @@ constexpr unsigned long CONVERT_MAX_FILES = 999;
 // Each file of the series takes up to this many version-1 entries (slots 1..499).
 constexpr unsigned long CONVERT_ENTRIES_PER_FILE = 499;
 
-// Shows the question box; returns 'Y' or 'N' (Escape counts as 'N').
-char ask_convert_version1();
-
 // entries_text: the version-1 file after its two header lines; reg.entry_count
 // holds the count read from line 2. Writes the series, the version-1 file
 // ending up as "act_prev.old"; the Register then holds "checking.act".

@@ -13,11 +13,11 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "files/account_file.h"
+#include "files/file_names.h"
 #include "register/register.h"
 
 namespace {
 
-const char* const ACTIVE_NAME = "checking.act";
 const char* const MSG_CREATE = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_WRITE = "\n\nCould not write file %s for account.  Please check disk.";
 const char* const MSG_UPDATE = "\n\nCould not open file %s for updating.  Please check disk.";
@@ -157,9 +157,11 @@ void save_register_to(const char* name, const char* old_name, const char* bad_na
 // in the current directory. A link read from a file names nothing else: a
 // damaged or planted one must not lead the walk to rewrite some other file.
 bool is_series_name(const char* name) {
-    if (std::strcmp(name, ACTIVE_NAME) == 0) return true;
-    if (std::strlen(name) != 12 || std::strncmp(name, "checking.", 9) != 0) return false;
-    for (int i = 9; i < 12; ++i)
+    if (std::strcmp(name, ACTIVE_FILE_NAME) == 0) return true;
+    const size_t prefix = sizeof SERIES_NAME_PREFIX - 1;
+    if (std::strlen(name) != prefix + 3 || std::strncmp(name, SERIES_NAME_PREFIX, prefix) != 0)
+        return false;
+    for (size_t i = prefix; i < prefix + 3; ++i)
         if (name[i] < '0' || name[i] > '9') return false;
     return true;
 }
@@ -205,7 +207,7 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
         char saved[sizeof current];
         std::memcpy(saved, current, sizeof saved);
         std::snprintf(current, sizeof current, "%s", reg.next_file);
-        is_active_file = std::strcmp(current, ACTIVE_NAME) == 0 ? 1 : 0;
+        is_active_file = std::strcmp(current, ACTIVE_FILE_NAME) == 0 ? 1 : 0;
         // A loop in the links would rewrite the same files for ever.
         bool repeated = !visited.insert(current).second || ++steps > MAX_WALK_STEPS;
         if (repeated || !is_series_name(current) || !file_exists(current)) {

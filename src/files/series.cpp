@@ -6,75 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "app/main_loop.h"
 #include "console/console.h"
-#include "editing/amount_editor.h"
 #include "files/account_file.h"
+#include "files/file_names.h"
 #include "files/save.h"
-#include "menus/prompts.h"
 #include "register/register.h"
-#include "screen/screen.h"
 
 namespace {
 
-constexpr const char* ACTIVE_NAME = "checking.act";
 constexpr int LAST_SLOT = FILE_CAPACITY - 1;
 // Extensions hold three digits: checking.999 is the last file a series can close.
 constexpr int LAST_FILE_NUMBER = 999;
 constexpr const char* UPDATE_FAILED = "\n\nCould not open file %s for updating.  Please check disk.";
-
-// The full-file dialogue, its second step, and the refusal after the last file.
-const PromptLine FILE_FULL = {
-    "  This file is full with the maximum number of records.  Press C to continue.", "c", true,
-    79, nullptr};
-const PromptLine SAVE_AND_CONTINUE = {
-    "        Do you wish to save this file and continue in a new file?  (y/n)", "yn", true, 79,
-    nullptr};
-const PromptLine SERIES_FULL = {
-    "  No file can be closed after checking.999.  Press any key to continue.", nullptr, false, 79,
-    nullptr};
-
-// Slot 499 becomes the empty new-entry row again; the amount just completed on it
-// is dropped and the pending check number comes back.
-void drop_last_slot_amount() {
-    Entry& last = reg.slots[LAST_SLOT];
-    const Entry& before = reg.slots[LAST_SLOT - 1];
-    last.amount = make_money('+', 0, 0);
-    last.balance = before.balance;
-    last.total = before.total;
-    if (last.number == 0) last.number = reg.slots[LAST_SLOT + 1].number;
-    last.mark = ' ';
-    std::snprintf(last.comment, sizeof last.comment, "%s", " ");
-}
-
-void tell_series_full() { ask_prompt(SERIES_FULL); }
-
-// n is at most LAST_FILE_NUMBER here, so the name is always 12 characters.
-void closed_file_name(char out[13], int n) {
-    char name[24];
-    std::snprintf(name, sizeof name, "checking.%3.3u", static_cast<unsigned>(n));
-    std::snprintf(out, 13, "%.12s", name);
-}
-
-// Why the full file cannot be closed now, told on the prompt line, or false.
-// A file already under the next number (a hand-edited link, a stray copy)
-// would be rotated into the backups and lost from the series.
-bool closing_refused() {
-    int n = next_file_number();
-    if (n > LAST_FILE_NUMBER) {
-        tell_series_full();
-        return true;
-    }
-    char name[13];
-    closed_file_name(name, n);
-    struct stat st;
-    if (lstat(name, &st) != 0) return false;
-    char text[80];
-    std::snprintf(text, sizeof text, "  %s already exists; this file cannot be closed.  Press any key.",
-                  name);
-    ask_prompt(PromptLine{text, nullptr, false, 79, nullptr});
-    return true;
-}
 
 // The last check number written at or before `row`, or 0 when no slot has one.
 uint16_t last_check_number(int row) {
@@ -133,6 +76,12 @@ bool relink_text(const char* name, const char* next, std::string& out) {
 
 }  // namespace
 
+void closed_file_name(char out[13], unsigned long number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%3.3lu", SERIES_NAME_PREFIX, number);
+    std::snprintf(out, 13, "%.12s", name);
+}
+
 int next_file_number() {
     const char* dot = std::strchr(reg.prev_file, '.');
     int n = 0;
@@ -144,50 +93,58 @@ int next_file_number() {
     return n + 1;
 }
 
-// Each step wipes the line with 79 blanks and puts the cursor back. An extended
-// key is read whole, so a scan code never passes for the letter of its value.
-bool ask_file_full() {
-    ask_prompt(FILE_FULL);
-    return ask_prompt(SAVE_AND_CONTINUE) == 'y';
+// A file already under the next number (a hand-edited link, a stray copy)
+// would be rotated into the backups and lost from the series.
+int closing_refusal(char taken_name[13]) {
+    int n = next_file_number();
+    if (n > LAST_FILE_NUMBER) return CLOSE_SERIES_FULL;
+    char name[13];
+    closed_file_name(name, static_cast<unsigned long>(n));
+    struct stat st;
+    if (lstat(name, &st) != 0) return CLOSE_ALLOWED;
+    if (taken_name) std::snprintf(taken_name, 13, "%s", name);
+    return CLOSE_NAME_TAKEN;
 }
 
-int advance_entry(int& index) {
+int step_to_next_slot(int& index) {
     if (index < LAST_SLOT) {
         ++index;
-        return 0;
+        return STEP_MOVED;
     }
     if (index > LAST_SLOT) fatal_exit(EXIT_TOO_MANY_RECORDS, "Too many records in this file.");
-    if (is_active_file != 1) return 0;
-    if (ask_file_full() && !closing_refused()) return FILE_FULL_CONTINUE;
-    drop_last_slot_amount();
-    return 0;
+    return is_active_file == 1 ? STEP_FILE_FULL : STEP_STAYED;
 }
 
-void continue_in_new_file() {
-    // Everything that can refuse the continuation is settled before anything is
-    // written, so a refusal leaves the account on disk as it was.
-    if (closing_refused()) {
-        drop_last_slot_amount();
-        highlight_row(current_index, screen_row);
-        draw_header_values();
-        return;
-    }
+// The amount just completed on slot 499 is dropped and the pending check
+// number comes back.
+void drop_last_slot_amount() {
+    Entry& last = reg.slots[LAST_SLOT];
+    const Entry& before = reg.slots[LAST_SLOT - 1];
+    last.amount = make_money('+', 0, 0);
+    last.balance = before.balance;
+    last.total = before.total;
+    if (last.number == 0) last.number = reg.slots[LAST_SLOT + 1].number;
+    last.mark = ' ';
+    std::snprintf(last.comment, sizeof last.comment, "%s", " ");
+}
+
+void close_full_file(int current_index) {
     uint16_t carried_number = last_check_number(LAST_SLOT);
     if (carried_number == 0) {
         fatal_exit(EXIT_NO_CHECK_NUMBER, "File has negative number of records??");
     }
     char closed_name[13];
-    closed_file_name(closed_name, next_file_number());
+    closed_file_name(closed_name, static_cast<unsigned long>(next_file_number()));
 
     // The closed file before this one must name the new one as its next file, or the
     // walk through the series and Next file would skip it. A link to a file that is
     // no file of the series is not followed, so no other file is rewritten.
     char earlier_name[13] = "";
     std::string earlier_text;
-    if (std::strcmp(reg.prev_file, ACTIVE_NAME) != 0 && !is_series_name(reg.prev_file)) {
+    if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && !is_series_name(reg.prev_file)) {
         fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, reg.prev_file);
     }
-    if (std::strcmp(reg.prev_file, ACTIVE_NAME) != 0 && file_exists(reg.prev_file)) {
+    if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && file_exists(reg.prev_file)) {
         std::snprintf(earlier_name, sizeof earlier_name, "%s", reg.prev_file);
         if (!relink_text(earlier_name, closed_name, earlier_text)) {
             fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
@@ -200,10 +157,9 @@ void continue_in_new_file() {
     } else {
         accumulate_row(BALANCE_COLUMN, LAST_SLOT);
     }
-    std::snprintf(current_file_name, sizeof current_file_name, "%s", closed_name);
     is_active_file = 0;
     reg.entry_count = static_cast<uint16_t>(current_index + 1);
-    save_account_file(current_file_name, "checking.old", "checking.bad");
+    save_account_file(closed_name, OLD_FILE_NAME, BAD_FILE_NAME);
 
     // Linked only once the new closed file exists, and before the new active file
     // names it, so every link on disk leads to a file that is there.
@@ -212,8 +168,7 @@ void continue_in_new_file() {
         fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
     }
 
-    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", current_file_name);
-    std::snprintf(current_file_name, sizeof current_file_name, "%s", ACTIVE_NAME);
+    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", closed_name);
 
     s[0].total = s[LAST_SLOT].total;
     s[0].balance = s[LAST_SLOT].balance;
@@ -232,15 +187,5 @@ void continue_in_new_file() {
 
     reg.entry_count = 1;
     is_active_file = 1;
-    current_index = 1;
-    save_and_update_series(ACTIVE_NAME, "checking.old", "checking.bad");
-
-    top_index = 0;
-    screen_row = 1;
-    confirm_entry = 0;
-    draw_header_values();
-    draw_status();
-    current_editor = edit_row_amount;
-    draw_page(0);
-    highlight_row(1, 1);
+    save_and_update_series(ACTIVE_FILE_NAME, OLD_FILE_NAME, BAD_FILE_NAME);
 }

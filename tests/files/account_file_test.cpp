@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"
@@ -360,7 +361,7 @@ TEST_F(AccountFileTest, Version1FileIsConvertedThenLoaded) {
     write_file("checking.act", v1);
     headless_reset();
     headless_type("Y");
-    load_account_file("checking.act");
+    open_account_file("checking.act");
     clock_fix("", "");
     EXPECT_STREQ(reg.version, "2.00");
     EXPECT_EQ(reg.entry_count, 1);
@@ -403,7 +404,7 @@ TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
         {
             headless_reset();
             headless_type("N");
-            load_account_file("checking.act");
+            open_account_file("checking.act");
         },
         ::testing::ExitedWithCode(EXIT_VERSION1_DECLINED), "");
     // Converting writes "checking.act": version-1 text under any other name

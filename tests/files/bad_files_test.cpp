@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -254,7 +255,7 @@ TEST_F(BadFiles, Version1FilesCutShort) {
             headless_reset();
             headless_type(c.answer);
             fresh(true);
-            load_account_file("checking.act");
+            open_account_file("checking.act");
             require(std::strcmp(reg.version, "2.00") == 0, "version 2 after the conversion");
             require(reg.entry_count == c.active_count, "entries placed in the active file");
         });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"

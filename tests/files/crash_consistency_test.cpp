@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "app/file_full.h"
 #include "app/main_loop.h"
 #include "app/new_account.h"
 #include "console/clock.h"

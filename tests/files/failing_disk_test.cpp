@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "app/file_full.h"
 #include "app/main_loop.h"
 #include "app/new_account.h"
 #include "console/clock.h"

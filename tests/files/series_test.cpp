@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_full.h"
 #include "app/main_loop.h"
 #include "console/clock.h"
 #include "console/console.h"

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/convert_question.h"
 #include "files/account_file.h"
 #include "register/register.h"
 
@@ -99,5 +100,5 @@ void load_as(const char* name) {
     clear_register();
     reset_register_for_load();
     is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
-    load_account_file(name);
+    open_account_file(name);
 }

@@ -23,5 +23,5 @@ std::string fixture(const std::string& name);
 // Text with "\n" turned into CR LF, for writing account files in tests.
 std::string crlf(const std::string& text);
 // Loads the account file name into a cleared register, as the active file
-// when it is "checking.act".
+// when it is "checking.act"; a version-1 file asks the conversion question.
 void load_as(const char* name);

@@ -1,0 +1,15 @@
+// The full-file dialogue and the continuation into a new active file.
+#pragma once
+
+// advance_entry's result when the user chose to close the full file.
+constexpr int FILE_FULL_CONTINUE = 100;
+
+// Moves the index past a completed row; on the last slot of the active file
+// asks the full-file questions. FILE_FULL_CONTINUE: the file is to be closed
+// (continue_in_new_file); 0 otherwise.
+int advance_entry(int& current_index);
+// The two full-file questions; true for "save and continue".
+bool ask_file_full();
+// Closes the full file into the series and shows the new active file; a
+// refusal is told on the prompt line and the file stays as it was.
+void continue_in_new_file();

@@ -1,0 +1,14 @@
+// The fixed names of an account's files in its directory.
+#pragma once
+
+// The active file of the series, the one the program opens at start.
+inline constexpr char ACTIVE_FILE_NAME[] = "checking.act";
+// The previous contents of the file saved last.
+inline constexpr char OLD_FILE_NAME[] = "checking.old";
+// The contents before those, kept while a save is under way.
+inline constexpr char BAD_FILE_NAME[] = "checking.bad";
+// A converted version-1 file, and its own older copy.
+inline constexpr char VERSION1_OLD_NAME[] = "act_prev.old";
+inline constexpr char VERSION1_BAD_NAME[] = "act_prev.bad";
+// Closed files are this and three digits: "checking.001" to "checking.999".
+inline constexpr char SERIES_NAME_PREFIX[] = "checking.";
