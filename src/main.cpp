@@ -1,3 +1,3 @@
-#include "app/main_loop.h"
+#include "cli/command_line.h"
 
-int main() { return program_main(); }
+int main(int argc, char** argv) { return command_line_main(argc, argv); }

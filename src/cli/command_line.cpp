@@ -1,0 +1,190 @@
+#include "cli/command_line.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app/main_loop.h"
+
+#ifndef TALVENO_VERSION
+#error "TALVENO_VERSION must come from the build"
+#endif
+
+// Add a companion command here; --help lists it.
+const Subcommand subcommands[] = {
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+const char HINT[] = "Try 'talveno --help' for more information.\n";
+
+const option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Writes text with its control bytes as '?', so that an argument cannot send
+// escape sequences to the terminal.
+void put_plain(std::FILE* f, const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        std::fputc(c < 0x20 || c == 0x7f ? '?' : c, f);
+    }
+}
+
+int usage_error(const FrontDoor& door, const char* what, const char* argument,
+                const char* after) {
+    std::fprintf(door.err, "talveno: %s '", what);
+    put_plain(door.err, argument);
+    std::fprintf(door.err, "'%s\n", after);
+    std::fputs(HINT, door.err);
+    return STATUS_USAGE;
+}
+
+// The option getopt_long has just refused, as the user wrote it.
+int refused_option(const FrontDoor& door, char** argv) {
+    char name[64];
+    if (optopt == 'h' || optopt == 'V') {
+        // A known value here means a long option given an argument.
+        const char* word = argv[optind - 1];
+        std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(word, "=")), word);
+        return usage_error(door, "option", name, " takes no argument");
+    }
+    if (optopt != 0) {
+        std::snprintf(name, sizeof name, "-%c", optopt);
+        return usage_error(door, "unknown option", name, "");
+    }
+    const char* word = argv[optind - 1];
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(word, "=")), word);
+    return usage_error(door, "unknown option", name, "");
+}
+
+const Subcommand* find_command(const Subcommand* commands, const char* name) {
+    for (const Subcommand* c = commands; c->name != nullptr; ++c) {
+        if (std::strcmp(c->name, name) == 0) return c;
+    }
+    return nullptr;
+}
+
+int show_help(const FrontDoor& door) {
+    std::FILE* out = door.out;
+    bool any_command = door.commands[0].name != nullptr;
+    std::fputs("Usage: talveno [DIR]\n", out);
+    if (any_command) std::fputs("   or: talveno COMMAND [ARGUMENTS]\n", out);
+    std::fputs(
+        "   or: talveno --help | --version\n"
+        "\n"
+        "A full-screen, keyboard-driven check register for one checking account, in a\n"
+        "text terminal of at least 80x25. It opens the account in DIR (default: the\n"
+        "current directory); the first run in an empty directory starts a new account.\n"
+        "\n"
+        "Files in DIR:\n"
+        "  checking.act                the active file, where new entries go\n"
+        "  checking.001, checking.002  closed files, 500 rows each\n"
+        "  checking.old, checking.bad  backups kept by every save\n"
+        "  act_prev.old                a version-1 account, kept after its conversion\n",
+        out);
+    if (any_command) {
+        std::fputs("\nCommands:\n", out);
+        int width = 0;
+        for (const Subcommand* c = door.commands; c->name != nullptr; ++c) {
+            int w = static_cast<int>(std::strlen(c->name) + 1 + std::strlen(c->arguments));
+            if (w > width) width = w;
+        }
+        for (const Subcommand* c = door.commands; c->name != nullptr; ++c) {
+            int w = static_cast<int>(std::strlen(c->name) + 1 + std::strlen(c->arguments));
+            std::fprintf(out, "  %s %s%*s  %s\n", c->name, c->arguments, width - w, "",
+                         c->summary);
+        }
+        std::fputs("A directory named like a command is reached as ./NAME.\n", out);
+    }
+    std::fputs(
+        "\n"
+        "Options:\n"
+        "  -h, --help     print this help and exit\n"
+        "  -V, --version  print the version and exit\n"
+        "\n"
+        "The keys, the Escape menu and the exit statuses are in the manual: man talveno\n",
+        out);
+    return 0;
+}
+
+int show_version(const FrontDoor& door) {
+    std::fputs("talveno " TALVENO_VERSION "\n", door.out);
+    return 0;
+}
+
+// Scans args from the start with getopt_long: --help and --version act at
+// once, a refused option is reported; -1 when every option is good. Every
+// valid option ends the scan, so one call is enough.
+int read_options(std::vector<char*>& args, const char* optstring, const FrontDoor& door) {
+    optind = 0;  // a fresh scan each time (glibc)
+    opterr = 0;
+    int argc = static_cast<int>(args.size()) - 1;
+    int c = getopt_long(argc, args.data(), optstring, LONG_OPTIONS, nullptr);
+    if (c == -1) return -1;
+    if (c == 'h') return show_help(door);
+    if (c == 'V') return show_version(door);
+    return refused_option(door, args.data());
+}
+
+int enter_directory(const FrontDoor& door, const char* dir) {
+    struct stat st {};
+    int error = 0;
+    if (stat(dir, &st) != 0) {
+        error = errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+        error = ENOTDIR;
+    } else if (chdir(dir) != 0) {
+        error = errno;
+    }
+    if (error == 0) return 0;
+    std::fputs("talveno: cannot open account directory '", door.err);
+    put_plain(door.err, dir);
+    std::fprintf(door.err, "': %s\n", std::strerror(error));
+    return STATUS_USAGE;
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv, const FrontDoor& door) {
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+
+    // Up to the first operand only: the options of a command are its own.
+    int status = read_options(args, "+hV", door);
+    if (status != -1) return status;
+    if (optind < argc) {
+        const Subcommand* command = find_command(door.commands, args[static_cast<size_t>(optind)]);
+        if (command != nullptr) {
+            char** rest = args.data() + optind;
+            int count = argc - optind;
+            optind = 0;
+            return command->run(count, rest);
+        }
+    }
+
+    // The register: options may also follow DIR.
+    status = read_options(args, "hV", door);
+    if (status != -1) return status;
+    if (argc - optind > 1) {
+        return usage_error(door, "unexpected second operand", args[static_cast<size_t>(optind) + 1],
+                           "");
+    }
+    if (optind < argc) {
+        status = enter_directory(door, args[static_cast<size_t>(optind)]);
+        if (status != 0) return status;
+    }
+    return door.run_register();
+}
+
+int command_line_main(int argc, char** argv) {
+    FrontDoor door{subcommands, program_main, stdout, stderr};
+    return run_command_line(argc, argv, door);
+}
