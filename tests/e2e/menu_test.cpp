@@ -1,7 +1,6 @@
 // The Escape menu in a real terminal: save, quit, moving between the files
 // of a series, and printing, to a private CUPS server and to none.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -118,8 +117,7 @@ TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
     const char* retry =
         "Your printer is not responding.  Either fix and hit G, or hit Escape to cancel.";
     ASSERT_TRUE(tmux_wait_for(s, retry)) << tmux_capture(s);
-    tmux_send_keys(s, {"g"});  // still no server: the question comes back
-    usleep(300 * 1000);
+    ASSERT_TRUE(press(s, "g"));  // still no server: the question comes back
     ASSERT_TRUE(tmux_wait_for(s, retry)) << tmux_capture(s);
     answer(s, retry, "Escape");
     std::string screen = tmux_capture(s);

@@ -3,11 +3,9 @@
 // checking the file on disk.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pane.h"
@@ -16,31 +14,8 @@
 
 namespace {
 
-bool poll(int timeout_ms, const auto& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// Waits until the cursor stands at (row, col): the program has done with
-// the last key and waits for the next. Keys are sent one command at a time
-// because keys typed ahead of a movement command are dropped.
-::testing::AssertionResult cursor_at(TmuxSession& s, int row, int col) {
-    std::string want = std::to_string(row - 1) + " " + std::to_string(col - 1) + "\n";
-    std::string got;
-    if (poll(5000, [&] {
-            got =
-                tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{cursor_y} #{cursor_x}"});
-            return got == want;
-        }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "cursor (0-based) at " << got << "not at " << want << tmux_capture(s);
-}
-
+// Keys are sent one command at a time, each followed by a wait for the
+// cursor (cursor_at): keys typed ahead of a movement command are dropped.
 constexpr int AMOUNT_COL = 32;  // where a highlighted row leaves the cursor
 
 TEST(NavigationE2E, MovesInsertsDeletesRenumbersAndCommentsThenSaves) {
@@ -252,10 +227,9 @@ TEST(NavigationE2E, PagesAndScrollsThroughALongFile) {
     ASSERT_TRUE(shows(s, 23, 6, "0141"));
     ASSERT_TRUE(shows(s, 6, 6, "0124"));
     ASSERT_TRUE(cursor_at(s, 23, AMOUNT_COL));
-    // On the last row Down does nothing more (nothing to wait for: give it
-    // time, then look).
-    tmux_send_keys(s, {"Down"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // On the last row Down does nothing more: once the program has read it
+    // and waits for the next key, the page is as it was.
+    ASSERT_TRUE(press(s, "Down"));
     EXPECT_EQ(at(s, 6, 6, 4), "0124");
     EXPECT_EQ(at(s, 23, 6, 4), "0141");
     EXPECT_TRUE(cursor_at(s, 23, AMOUNT_COL));

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+
+#include "pane.h"
 
 namespace {
 
@@ -57,15 +57,6 @@ std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-bool poll_until(int timeout_ms, const auto& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 }  // namespace
 
 TmuxSession::~TmuxSession() {
@@ -94,7 +85,13 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
     std::string status_file = shell_quote(s.dir + "/status");
     std::string command =
         "env TERM=" + shell_quote(term) + " LC_ALL=" + shell_quote(locale) + " ";
-    if (!faketime.empty()) command += "faketime -f " + shell_quote(faketime) + " ";
+    // libfaketime preloaded straight into the program: the faketime wrapper
+    // keeps a semaphore in shared memory that it cannot remove when the
+    // server is killed, and a later wrapper with the same pid then refuses
+    // to start. A time without '@' stands still.
+    if (!faketime.empty())
+        command += "LD_PRELOAD=" + shell_quote(TALVENO_FAKETIME_LIBRARY) +
+                   " FAKETIME=" + shell_quote(faketime) + " ";
     // The pane then stays alive: a dead pane gets a notice from tmux that
     // scrolls the top line of the final screen away.
     command += shell_quote(program) + "; echo $? >" + status_file + ".new && mv " + status_file +
@@ -114,7 +111,7 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
 
 int tmux_program_pid(TmuxSession& s) {
     int pid = std::atoi(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_pid}"}).c_str());
-    // Down from the pane's shell to the program (through faketime, if any).
+    // Down from the pane's shell to the program.
     for (int depth = 0; depth < 4 && pid > 0; ++depth) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
         int child = 0;
@@ -153,16 +150,18 @@ std::string tmux_capture(TmuxSession& s, bool attributes) {
 }
 
 bool tmux_wait_for(TmuxSession& s, const std::string& text, int timeout_ms) {
-    return poll_until(timeout_ms, [&] { return tmux_capture(s).find(text) != std::string::npos; });
+    return eventually([&] { return tmux_capture(s).find(text) != std::string::npos; }, timeout_ms);
 }
 
 bool tmux_wait_gone(TmuxSession& s, const std::string& text, int timeout_ms) {
-    return poll_until(timeout_ms, [&] { return tmux_capture(s).find(text) == std::string::npos; });
+    return eventually([&] { return tmux_capture(s).find(text) == std::string::npos; }, timeout_ms);
 }
 
 bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms) {
-    return poll_until(timeout_ms, [&] {
-        std::ifstream in(s.dir + "/status");
-        return static_cast<bool>(in >> status);
-    });
+    return eventually(
+        [&] {
+            std::ifstream in(s.dir + "/status");
+            return static_cast<bool>(in >> status);
+        },
+        timeout_ms);
 }

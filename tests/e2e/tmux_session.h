@@ -3,7 +3,7 @@
 //
 //   TmuxSession s;
 //   ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path()));        // or with
-//   //   faketime "1990-06-15 14:30:00" as the last argument
+//   //   a fixed clock, "1990-06-15 14:30:00", as the last argument
 //   ASSERT_TRUE(tmux_wait_for(s, "Press any key"));                // polls the pane
 //   tmux_send_keys(s, {"Escape", "M-d", "Up"});                    // tmux key names
 //   tmux_send_text(s, "125.50");                                   // literal text
@@ -31,7 +31,8 @@ struct TmuxSession {
 };
 
 // Starts program (a path, no arguments) in workdir; faketime, when not
-// empty, is a time for `faketime -f`. locale sets LC_ALL and term TERM in
+// empty, is the clock's time for libfaketime ("1990-06-15 14:30:00" stands
+// still, "@1990-06-15 14:30:00" runs from there). locale sets LC_ALL and term TERM in
 // the pane.
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
                 const std::string& faketime = "", const std::string& locale = "C.UTF-8",

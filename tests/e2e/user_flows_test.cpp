@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pane.h"
@@ -16,38 +14,6 @@
 #include "tmux_session.h"
 
 namespace {
-
-bool eventually(const auto& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// Waits until the terminal's cursor stands at (row, col), 1-based: where
-// the program waits for the next key.
-::testing::AssertionResult cursor_at(TmuxSession& s, int row, int col) {
-    std::string want = std::to_string(col - 1) + "," + std::to_string(row - 1) + "\n";
-    std::string seen;
-    if (eventually([&] {
-            seen =
-                tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{cursor_x},#{cursor_y}"});
-            return seen == want;
-        }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "cursor at " << seen << "(x,y from 0), not " << want;
-}
-
-// One key at a time, each seen by the program before the next: the
-// navigation keys drop whatever was typed ahead, as a person never does.
-void type(TmuxSession& s, const std::string& text) {
-    for (char c : text) {
-        tmux_send_text(s, std::string(1, c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-}
 
 // A styled row of the pane: true when some cell of it is drawn black on
 // light grey or in reverse video, the highlight.

@@ -3,26 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pane.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
-
-namespace {
-
-// One key at a time, waiting for the screen to show what it did.
-void type(TmuxSession& s, const std::string& text) {
-    for (char c : text) tmux_send_text(s, std::string(1, c));
-}
-
-}  // namespace
 
 TEST(WorkingRegisterE2E, EntriesMarksAndACorrectionReachTheFile) {
     TempDir dir;
