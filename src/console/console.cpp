@@ -7,7 +7,6 @@
 #include <string>
 
 #include "console/console_state.h"
-#include "console/headless.h"
 
 namespace {
 
@@ -106,12 +105,12 @@ std::string vformat(const char* format, va_list args) {
     return out;
 }
 
-std::string exit_message;  // what fatal_exit also sends to standard error
+std::string exit_message;  // what fatal_exit leaves for the backend to show
 
 }  // namespace
 
 ConsoleState console = initial_state();
-ConsoleBackend console_backend = BACKEND_HEADLESS;
+const ConsoleBackend* console_backend = &HEADLESS_BACKEND;
 
 void console_reset_grid() { console = initial_state(); }
 
@@ -203,13 +202,11 @@ void clear_screen(ClearArea area) {
     }
 }
 
-int read_key() {
-    return console_backend == BACKEND_TERMINAL ? terminal_read_key() : headless_read_key();
-}
+int read_key() { return console_backend->read_key(); }
 
-bool key_waiting() {
-    return console_backend == BACKEND_TERMINAL ? terminal_key_waiting() : headless_key_waiting();
-}
+bool key_waiting() { return console_backend->key_waiting(); }
+
+void console_show_now() { console_backend->show_now(); }
 
 void scroll_rectangle(ScrollDirection dir, int top, int left, int bottom, int right, int lines,
                       int fill_attribute) {
@@ -226,15 +223,9 @@ uint8_t cell_attr(int row, int col) {
     return console.attr[row - 1][col - 1];
 }
 
-void console_start_headless() { headless_reset(); }
-
 void end_process(int status) {
     std::fflush(stdout);
-    if (console_backend == BACKEND_TERMINAL) {
-        terminal_finish(exit_message);
-    } else {
-        headless_finish();
-    }
+    console_backend->finish(exit_message);
     std::exit(status);
 }
 
@@ -247,9 +238,5 @@ void fatal_exit(int status, const char* format, ...) {
 
     size_t start = text.find_first_not_of('\n');
     exit_message = start == std::string::npos ? std::string() : text.substr(start) + "\n";
-    if (console_backend != BACKEND_TERMINAL && !exit_message.empty()) {
-        std::fputs(exit_message.c_str(), stderr);
-        std::fflush(stderr);
-    }
     end_process(status);
 }

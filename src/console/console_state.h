@@ -1,4 +1,4 @@
-// State shared by the console operations and its two backends. Only
+// State shared by the console operations and its backends. Only
 // src/console/ sees it.
 #pragma once
 #include <cstdint>
@@ -16,22 +16,26 @@ struct ConsoleState {
 
 extern ConsoleState console;
 
-enum ConsoleBackend { BACKEND_HEADLESS, BACKEND_TERMINAL };
-extern ConsoleBackend console_backend;
+// What a backend does for the console: show the grid and supply keys. The
+// one in use is chosen at start (console_start_terminal or
+// console_start_headless), so the console operations never name a backend.
+struct ConsoleBackend {
+    int (*read_key)();      // waits for the next key code
+    bool (*key_waiting)();  // true while a key code is waiting
+    void (*show_now)();     // shows the grid at once
+    // Gives the console back at the end of the run, leaving the final screen
+    // and the fatal message (empty: none) where the user sees them once.
+    // Does not end the process.
+    void (*finish)(const std::string& message);
+};
+
+// The backend in use; headless until a start installs another.
+extern const ConsoleBackend* console_backend;
 
 // Blank grid in the normal colours, whole-screen window, cursor at 1,1.
 void console_reset_grid();
+// The current colours as a cell attribute.
 uint8_t console_current_attr();
 
-// Headless backend (headless.cpp).
-int headless_read_key();
-bool headless_key_waiting();
-// Writes the dump when one was asked for.
-void headless_finish();
-
-// Terminal backend (terminal.cpp).
-int terminal_read_key();
-bool terminal_key_waiting();
-// Restores the terminal and prints the final grid, then the message (if
-// any) to standard error. Does not end the process.
-void terminal_finish(const std::string& message);
+// The headless backend's table (headless.cpp).
+extern const ConsoleBackend HEADLESS_BACKEND;

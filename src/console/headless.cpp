@@ -30,10 +30,45 @@ char ascii_for(unsigned char c) {
     return static_cast<char>(c);
 }
 
+int read_next_key() {
+    while (!keys.empty() && keys.front() == HEADLESS_KEY_PAUSE) keys.pop_front();
+    if (keys.empty()) end_process(KEYS_EXHAUSTED_STATUS);
+    int key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+bool next_key_waiting() { return !keys.empty() && keys.front() != HEADLESS_KEY_PAUSE; }
+
+void show_nothing() {}
+
+// Tests read the message from standard error and the screen from the dump.
+void finish(const std::string& message) {
+    if (!message.empty()) {
+        std::fputs(message.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    if (dump_path.empty()) return;
+    std::FILE* f = std::fopen(dump_path.c_str(), "wb");
+    if (!f) return;
+    std::string text = headless_screen();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fputs("\n\n", f);
+    for (int r = 1; r <= SCREEN_ROWS; ++r) {
+        for (int c = 1; c <= SCREEN_COLS; ++c) std::fprintf(f, "%02x", cell_attr(r, c));
+        std::fputc('\n', f);
+    }
+    std::fclose(f);
+}
+
 }  // namespace
 
+const ConsoleBackend HEADLESS_BACKEND = {read_next_key, next_key_waiting, show_nothing, finish};
+
+void console_start_headless() { headless_reset(); }
+
 void headless_reset() {
-    console_backend = BACKEND_HEADLESS;
+    console_backend = &HEADLESS_BACKEND;
     console_reset_grid();
     keys.clear();
 }
@@ -68,26 +103,3 @@ std::string headless_screen_ascii() {
 
 void headless_dump_on_exit(const std::string& path) { dump_path = path; }
 
-int headless_read_key() {
-    while (!keys.empty() && keys.front() == HEADLESS_KEY_PAUSE) keys.pop_front();
-    if (keys.empty()) end_process(KEYS_EXHAUSTED_STATUS);
-    int key = keys.front();
-    keys.pop_front();
-    return key;
-}
-
-bool headless_key_waiting() { return !keys.empty() && keys.front() != HEADLESS_KEY_PAUSE; }
-
-void headless_finish() {
-    if (dump_path.empty()) return;
-    std::FILE* f = std::fopen(dump_path.c_str(), "wb");
-    if (!f) return;
-    std::string text = headless_screen();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fputs("\n\n", f);
-    for (int r = 1; r <= SCREEN_ROWS; ++r) {
-        for (int c = 1; c <= SCREEN_COLS; ++c) std::fprintf(f, "%02x", cell_attr(r, c));
-        std::fputc('\n', f);
-    }
-    std::fclose(f);
-}

@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +23,8 @@
 
 namespace {
 
-bool active = false;      // curses is running
-bool finished = false;    // the terminal has been given back
+volatile sig_atomic_t active = 0;    // curses is running
+volatile sig_atomic_t finished = 0;  // the terminal has been given back
 bool utf8 = false;
 bool colours = false;
 bool too_small = false;
@@ -62,6 +64,56 @@ void install_signal_handlers() {
     // No SA_RESTART: a blocking wait must wake up and end the run.
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+}
+
+// What a crash sends to give the terminal back, made ready at start: a
+// crash handler can only write bytes, not call curses.
+char crash_restore[256];
+size_t crash_restore_length = 0;
+struct termios shell_modes;
+volatile sig_atomic_t have_shell_modes = 0;
+
+void add_restore(const char* capability) {
+    const char* text = tigetstr(capability);
+    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    size_t n = std::strlen(text);
+    if (crash_restore_length + n > sizeof crash_restore) return;
+    std::memcpy(crash_restore + crash_restore_length, text, n);
+    crash_restore_length += n;
+}
+
+// Normal colours, a visible cursor, the keypad's normal mode and the
+// shell's screen; then the modes the shell had. Async-signal-safe.
+void on_crash(int sig) {
+    if (active && !finished) {
+        finished = 1;
+        ssize_t ignored = write(STDOUT_FILENO, crash_restore, crash_restore_length);
+        (void)ignored;
+        if (have_shell_modes) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    }
+    // The handler is gone (SA_RESETHAND): the signal now does what it
+    // would have done without us.
+    raise(sig);
+}
+
+void install_crash_handlers() {
+    add_restore("sgr0");
+    add_restore("cnorm");
+    add_restore("rmkx");
+    add_restore("rmcup");
+    struct sigaction sa {};
+    sa.sa_handler = on_crash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) sigaction(sig, &sa, nullptr);
+}
+
+// Whether standard error shows on the same terminal as the screen.
+bool error_is_the_terminal() {
+    struct stat out {}, err {};
+    if (!isatty(STDERR_FILENO)) return false;
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
+    return out.st_rdev == err.st_rdev;
 }
 
 // Puts the numeric keypad back into numeric mode: curses' keypad setting
@@ -254,7 +306,59 @@ void print_final_grid() {
     std::fflush(stdout);
 }
 
+int terminal_read_key() {
+    while (decoded.empty()) {
+        show_grid();
+        wait_for_input();
+    }
+    int code = decoded.front();
+    decoded.pop_front();
+    return code;
+}
+
+void terminal_show_now() {
+    if (active && !finished) show_grid();
+}
+
+bool terminal_key_waiting() {
+    if (decoded.empty()) {
+        if (caught_signal) end_by_signal(caught_signal);
+        while (decoded.empty() && read_available()) {
+        }
+    }
+    return !decoded.empty();
+}
+
+// The final screen stays in the terminal with the message in it; standard
+// error gets the message only when it goes somewhere else (a log).
+void terminal_finish(const std::string& message) {
+    if (active && !finished) {
+        finished = 1;
+        endwin();
+        print_final_grid();
+    }
+    if (!message.empty() && !error_is_the_terminal()) {
+        // The message may hold a name read from a file: its bytes go out as
+        // their glyphs, as on the screen, never as controls.
+        std::string shown;
+        for (char byte : message) {
+            unsigned char c = static_cast<unsigned char>(byte);
+            if (c == '\n')
+                shown += '\n';
+            else if (utf8)
+                shown += glyph_utf8(c);
+            else
+                shown += cp437_ascii(c);
+        }
+        std::fputs(shown.c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
 void finish_at_exit() { terminal_finish(std::string()); }
+
+const ConsoleBackend TERMINAL_BACKEND = {terminal_read_key, terminal_key_waiting,
+                                         terminal_show_now, terminal_finish};
 
 }  // namespace
 
@@ -266,6 +370,7 @@ bool console_start_terminal() {
     std::setlocale(LC_ALL, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     install_signal_handlers();
+    have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
     set_escdelay(25);
     const char* term = std::getenv("TERM");
     if (!newterm(nullptr, stdout, stdin)) {
@@ -288,10 +393,13 @@ bool console_start_terminal() {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     timeout(0);
-    if (has_colors() && start_color() == OK) colours = true;
+    // NO_COLOR, whatever its value: the screens as on a terminal without
+    // colours.
+    if (std::getenv("NO_COLOR") == nullptr && has_colors() && start_color() == OK) colours = true;
     define_terminal_keys();
-    active = true;
-    console_backend = BACKEND_TERMINAL;
+    install_crash_handlers();
+    active = 1;
+    console_backend = &TERMINAL_BACKEND;
     std::atexit(finish_at_exit);
 
     too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLS;
@@ -303,49 +411,3 @@ bool console_start_terminal() {
     return true;
 }
 
-int terminal_read_key() {
-    while (decoded.empty()) {
-        show_grid();
-        wait_for_input();
-    }
-    int code = decoded.front();
-    decoded.pop_front();
-    return code;
-}
-
-void console_show_now() {
-    if (console_backend == BACKEND_TERMINAL && active && !finished) show_grid();
-}
-
-bool terminal_key_waiting() {
-    if (decoded.empty()) {
-        if (caught_signal) end_by_signal(caught_signal);
-        while (decoded.empty() && read_available()) {
-        }
-    }
-    return !decoded.empty();
-}
-
-void terminal_finish(const std::string& message) {
-    if (active && !finished) {
-        finished = true;
-        endwin();
-        print_final_grid();
-    }
-    if (!message.empty()) {
-        // Standard error is the terminal as a rule, and the message may
-        // hold a name read from a file: its bytes go out as their glyphs,
-        // as on the screen, never as controls.
-        std::string shown;
-        for (unsigned char c : message) {
-            if (c == '\n')
-                shown += '\n';
-            else if (utf8)
-                shown += glyph_utf8(c);
-            else
-                shown += cp437_ascii(c);
-        }
-        std::fputs(shown.c_str(), stderr);
-        std::fflush(stderr);
-    }
-}

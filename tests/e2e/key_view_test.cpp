@@ -197,7 +197,7 @@ TEST_F(KeyView, ANormalEndLeavesTheFinalScreenAndRestoresTheTerminal) {
     EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
 }
 
-TEST_F(KeyView, AFatalEndShowsTheMessageOnScreenAndOnStandardError) {
+TEST_F(KeyView, AFatalEndShowsTheMessageOnceOnTheFinalScreen) {
     start();
     tmux_send_text(s, "F");
     int status = -1;
@@ -206,8 +206,8 @@ TEST_F(KeyView, AFatalEndShowsTheMessageOnScreenAndOnStandardError) {
     std::string screen = tmux_capture(s);
     size_t first = screen.find("A fatal test message 3.");
     ASSERT_NE(first, std::string::npos) << screen;
-    // Once in the final screen, once from standard error after it.
-    EXPECT_NE(screen.find("A fatal test message 3.", first + 1), std::string::npos) << screen;
+    // Standard error is this terminal too: it does not repeat the message.
+    EXPECT_EQ(screen.find("A fatal test message 3.", first + 1), std::string::npos) << screen;
 }
 
 TEST_F(KeyView, ControlBytesInAFatalMessageReachTheTerminalAsGlyphs) {
@@ -218,13 +218,11 @@ TEST_F(KeyView, ControlBytesInAFatalMessageReachTheTerminalAsGlyphs) {
     int status = -1;
     ASSERT_TRUE(tmux_wait_exit(s, status));
     EXPECT_EQ(status, 4);
-    // Escape and bell as their glyphs, in the final screen and again from
-    // standard error; neither acts on the terminal.
+    // Escape and bell as their glyphs in the final screen; neither acts on
+    // the terminal.
     std::string shown = "A fatal name \u2190]2;OWNED\u2022.";
     std::string screen = tmux_capture(s);
-    size_t first = screen.find(shown);
-    ASSERT_NE(first, std::string::npos) << screen;
-    EXPECT_NE(screen.find(shown, first + 1), std::string::npos) << screen;
+    ASSERT_NE(screen.find(shown), std::string::npos) << screen;
     std::string title = tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_title}"});
     EXPECT_EQ(title, title_before);
     EXPECT_EQ(title.find("OWNED"), std::string::npos) << title;
