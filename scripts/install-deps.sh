@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages talveno needs to build and test.
+# Installs the Debian packages talveno needs:
+#   scripts/install-deps.sh run    to build and run the program (make run, make install)
+#   scripts/install-deps.sh test   that, and the tools of the tests (make test); the default
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -euo pipefail
 
-packages=(
+# The program and its companion commands (one binary).
+run_packages=(
   cmake g++ make pkg-config
   libncurses-dev
-  libcups2-dev cups cups-daemon cups-client
-  libgtest-dev libgmock-dev libbenchmark-dev
-  tmux faketime strace
-  clang libclang-rt-14-dev
+  libcups2-dev
+  libofx-dev libcsv-dev
 )
 
+# On top of those: test frameworks, the real terminal, the private print
+# server, the tools that check printed and exported output, the man page lint.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux faketime strace
+  clang libclang-rt-14-dev clang-format
+  cups cups-daemon cups-client cups-filters poppler-utils
+  ledger hledger
+  groff mandoc man-db
+)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+# One query for all: the names of those installed.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  grep -qx -- "$p" <<<"$installed" || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -38,8 +38,7 @@ void put_plain(std::FILE* f, const char* text) {
     }
 }
 
-int usage_error(const FrontDoor& door, const char* what, const char* argument,
-                const char* after) {
+int usage_error(const FrontDoor& door, const char* what, const char* argument, const char* after) {
     std::fprintf(door.err, "talveno: %s '", what);
     put_plain(door.err, argument);
     std::fprintf(door.err, "'%s\n", after);
@@ -99,8 +98,7 @@ int show_help(const FrontDoor& door) {
         }
         for (const Subcommand* c = door.commands; c->name != nullptr; ++c) {
             int w = static_cast<int>(std::strlen(c->name) + 1 + std::strlen(c->arguments));
-            std::fprintf(out, "  %s %s%*s  %s\n", c->name, c->arguments, width - w, "",
-                         c->summary);
+            std::fprintf(out, "  %s %s%*s  %s\n", c->name, c->arguments, width - w, "", c->summary);
         }
         std::fputs("A directory named like a command is reached as ./NAME.\n", out);
     }

@@ -1,6 +1,7 @@
 // The built binary: the command line without a terminal, and on a
 // pseudo-terminal that a refused DIR never touches.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -8,8 +9,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -90,15 +89,23 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         {{"--bogus=1"}, 2, "", std::string("talveno: unknown option '--bogus'\n") + HINT},
         {{"-x"}, 2, "", std::string("talveno: unknown option '-x'\n") + HINT},
         {{"-d"}, 2, "", std::string("talveno: unknown option '-d'\n") + HINT},
-        {{"--version=2"}, 2, "",
+        {{"--version=2"},
+         2,
+         "",
          std::string("talveno: option '--version' takes no argument\n") + HINT},
-        {{"account", "plain"}, 2, "",
+        {{"account", "plain"},
+         2,
+         "",
          std::string("talveno: unexpected second operand 'plain'\n") + HINT},
-        {{"missing"}, 2, "",
+        {{"missing"},
+         2,
+         "",
          "talveno: cannot open account directory 'missing': No such file or directory\n"},
         {{"plain"}, 2, "", "talveno: cannot open account directory 'plain': Not a directory\n"},
         {{""}, 2, "", "talveno: cannot open account directory '': No such file or directory\n"},
-        {{"bad\033[2J"}, 2, "",
+        {{"bad\033[2J"},
+         2,
+         "",
          "talveno: cannot open account directory 'bad?[2J': No such file or directory\n"},
         // The register itself is reached: it refuses to run without a terminal.
         {{}, 2, "", NO_TERMINAL},
@@ -126,16 +133,15 @@ TEST(Binary, HelpSaysWhatItIsTheFormsTheFilesAndWhereTheKeysAre) {
     TempDir dir;
     Outcome r = run_binary({"--help"});
     ASSERT_EQ(r.status, 0);
-    for (const char* piece : {"check register", "talveno --help | --version", "checking.act",
-                              "checking.001", "checking.old", "checking.bad", "act_prev.old",
-                              "-V, --version", "man talveno"}) {
+    for (const char* piece :
+         {"check register", "talveno --help | --version", "checking.act", "checking.001",
+          "checking.old", "checking.bad", "act_prev.old", "-V, --version", "man talveno"}) {
         EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
     }
     for (const std::string& line : [&] {
              std::vector<std::string> lines;
              size_t start = 0;
-             for (size_t end; (end = r.out.find('\n', start)) != std::string::npos;
-                  start = end + 1)
+             for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
                  lines.push_back(r.out.substr(start, end - start));
              return lines;
          }()) {

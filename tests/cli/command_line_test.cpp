@@ -2,10 +2,9 @@
 #include "cli/command_line.h"
 
 #include <getopt.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +24,7 @@ std::string register_directory;
 
 int probe_run(int argc, char** argv) {
     probe_args.assign(argv, argv + argc);
-    static const option options[] = {{"mark", no_argument, nullptr, 'm'},
-                                     {nullptr, 0, nullptr, 0}};
+    static const option options[] = {{"mark", no_argument, nullptr, 'm'}, {nullptr, 0, nullptr, 0}};
     opterr = 0;
     probe_marked = false;
     int c;
@@ -84,7 +82,8 @@ TEST(CommandLine, AFirstOperandNamingACommandRunsItWithItsOwnArguments) {
     mkdir("probe", 0755);
     Outcome r = run({"probe", "--mark", "statement.ofx", "somewhere"});
     EXPECT_EQ(r.status, 7);
-    EXPECT_EQ(probe_args, (std::vector<std::string>{"probe", "--mark", "statement.ofx", "somewhere"}));
+    EXPECT_EQ(probe_args,
+              (std::vector<std::string>{"probe", "--mark", "statement.ofx", "somewhere"}));
     EXPECT_TRUE(probe_marked);  // getopt starts afresh for the command
     EXPECT_EQ(register_runs, 0);
     EXPECT_EQ(r.out + r.err, "");
@@ -94,7 +93,8 @@ TEST(CommandLine, OptionsBeforeTheCommandAreTheFrontDoorsOwn) {
     TempDir dir;
     Outcome bad = run({"--mark", "probe"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "talveno: unknown option '--mark'\nTry 'talveno --help' for more information.\n");
+    EXPECT_EQ(bad.err,
+              "talveno: unknown option '--mark'\nTry 'talveno --help' for more information.\n");
     EXPECT_TRUE(probe_args.empty());
     Outcome version = run({"-V", "probe"});
     EXPECT_EQ(version.status, 0);
