@@ -1,0 +1,121 @@
+#include "export/account_series.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "files/account_file.h"
+#include "files/save.h"
+
+namespace {
+
+const char* const ACTIVE_NAME = "checking.act";
+// 999 closed files and the active one: a longer walk is a loop in the links.
+constexpr size_t MAX_SERIES_FILES = 1000;
+
+// The bytes of a regular file; a pipe or device is not an account file.
+bool read_regular_file(const std::string& path, std::string& out, std::string& why) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        why = "not a regular file";
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
+             std::string& error) {
+    std::string path = account_path(dir, name);
+    std::string text, why;
+    if (!read_regular_file(path, text, why)) {
+        error = path + ": cannot be read: " + why;
+        return SERIES_BAD;
+    }
+    bool active = name == ACTIVE_NAME;
+    // Cleared first: a file that ends early must not show another file's rows.
+    clear_register();
+    reset_register_for_load();
+    is_active_file = active ? 1 : 0;
+    int status = parse_account_text(text, nullptr);
+    if (status == EXIT_VERSION1_DECLINED) {
+        error = path + ": a version-1 account file; open it once in talveno to convert it";
+        return SERIES_BAD;
+    }
+    if (status != 0) {
+        error = path + ": not an account file of this program";
+        return SERIES_BAD;
+    }
+    file.name = name;
+    file.active = active;
+    file.data = reg;
+    file.last_row = last_row();
+    int end = reg.entry_count;
+    if (end > file.last_row + 1) end = file.last_row + 1;
+    if (end < 1) end = 1;
+    file.transactions_end = end;
+    return 0;
+}
+
+}  // namespace
+
+std::string account_path(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir == ".") return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+int read_account_series(const std::string& dir, AccountSeries& out, std::string& error) {
+    out.dir = dir;
+    out.files.clear();
+    std::set<std::string> seen;
+    std::string name = ACTIVE_NAME;
+    for (;;) {
+        if (out.files.size() >= MAX_SERIES_FILES) {
+            error = account_path(dir, name) + ": the links of the series run in a loop";
+            return SERIES_BAD;
+        }
+        seen.insert(name);
+        out.files.emplace_back();
+        if (load_one(dir, name, out.files.back(), error) != 0) return SERIES_BAD;
+        const char* prev = out.files.back().data.prev_file;
+        if (std::strcmp(prev, ACTIVE_NAME) == 0) break;  // the first file of the series
+        if (!is_series_name(prev)) {
+            error = account_path(dir, name) + ": its previous file \"" + prev +
+                    "\" is not a file of the series";
+            return SERIES_BAD;
+        }
+        if (seen.count(prev) != 0) {
+            error = account_path(dir, name) + ": the links of the series run in a loop";
+            return SERIES_BAD;
+        }
+        name = prev;
+    }
+    std::reverse(out.files.begin(), out.files.end());
+    return 0;
+}

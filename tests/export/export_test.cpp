@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_capture.h"
+#include "export/export_command.h"
+#include "export/series_dates.h"
+#include "export/money_text.h"
+#include "series_maker.h"
+#include "support/money_check.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Opening 25.05 marked; a check of 50.10 takes the total to -25.05 and a
+// deposit of 25.05 brings it back to -0.00; the active file adds a marked fee.
+SeriesTotals write_small_series() {
+    return write_series({0, 'O', '+', 25, 5, ""},
+                        {{{{101, 'O', '-', 50, 10, "06/16 Rent"},
+                           {0, ' ', '+', 25, 5, "Refund, \"late\""}},
+                          "06/20/90"},
+                         {{{102, 'X', '-', 0, 7, "Fee"}}, "07/02/90"}});
+}
+
+TEST(ExportCsv, WritesEveryRowOfTheSeriesOldestFirstWithSignedDecimals) {
+    TempDir dir;
+    write_small_series();
+    CommandRun run = run_command(export_command, {"export"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "file,row,check number,mark,amount,total,balance,comment\r\n"
+              "checking.001,0,,O,25.05,25.05,25.05,\r\n"
+              "checking.001,1,101,O,-50.10,-25.05,-25.05,06/16 Rent\r\n"
+              "checking.001,2,,,25.05,-0.00,-25.05,\"Refund, \"\"late\"\"\"\r\n"
+              "checking.act,0,101,,0.00,-0.00,-25.05,Carry-over.\r\n"
+              "checking.act,1,102,X,-0.07,-0.07,-25.12,Fee\r\n");
+}
+
+TEST(ExportCsv, ReadsTheAccountInTheDirectoryGivenAndChangesNothing) {
+    TempDir dir;
+    write_small_series();
+    std::string before = read_file("checking.001") + read_file("checking.act");
+    TempDir elsewhere;
+    CommandRun run = run_command(export_command, {"export", "--format=csv", dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("checking.act,1,102,X,-0.07"), std::string::npos) << run.out;
+    EXPECT_EQ(read_file(dir.path() + "/checking.001") + read_file(dir.path() + "/checking.act"),
+              before);
+}
+
+TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheSaveDate) {
+    TempDir dir;
+    write_series({0, ' ', '+', 100, 0, ""},
+                 {{{{101, 'O', '-', 10, 0, "12/30 Gas"},  // after 01/05: the year before
+                    {0, ' ', '+', 5, 0, "01/02 Pay"},
+                    {0, ' ', '+', 1, 0, "13/02 no date"},
+                    {0, ' ', '+', 1, 0, "02/29 no such day"},
+                    {102, ' ', '-', 2, 0, "(void) check"},
+                    {0, ' ', '-', 3, 0, "(cash); a; b"}},
+                   "01/05/91"}});
+    CommandRun run = run_command(export_command, {"export", "--format=ledger"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const char* expected[] = {
+        "1991-01-05 Opening balance\n",  "1990-12-30 * (101) 12/30 Gas\n",
+        "1991-01-02 01/02 Pay\n",        "1991-01-05 13/02 no date\n",
+        "1991-01-05 02/29 no such day\n", "1991-01-05 (102) (void) check\n",
+        "1991-01-05 () (cash), a, b\n"};
+    for (const char* line : expected)
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+}
+
+TEST(ExportJournal, LeapDayFromTheYearBefore) {
+    CalendarDate saved{2025, 1, 10}, got{};
+    ASSERT_TRUE(comment_date("02/29 Rent", saved, got));
+    EXPECT_EQ(got.year, 2024);
+    EXPECT_FALSE(comment_date("02/29 Rent", CalendarDate{2026, 3, 1}, got));
+    EXPECT_FALSE(comment_date("12/031", saved, got));
+}
+
+TEST(ExportCommand, RefusesUsageErrorsAndBadSeriesWithStatus2) {
+    TempDir dir;
+    write_small_series();
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"export", "--format=xml"}, "--format takes csv or ledger"},
+        {{"export", "--format=ledger", "--account", "Assets  Bank"}, "--account needs a name"},
+        {{"export", "--bogus"}, "unknown option"},
+        {{"export", ".", "extra"}, "too many arguments"},
+        {{"export", "/nonexistent-dir"}, "/nonexistent-dir/checking.act: cannot be read"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = run_command(export_command, c.args);
+        EXPECT_EQ(run.status, 2) << c.args[1];
+        EXPECT_EQ(run.out, "") << c.args[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+TEST(ExportCommand, NeverFollowsALinkOutsideTheSeries) {
+    TempDir dir;
+    write_small_series();
+    std::string act = read_file("checking.act");
+    size_t at = act.find("checking.001");
+    ASSERT_NE(at, std::string::npos);
+    act.replace(at, 12, "../secret.tx");
+    write_file("checking.act", act);
+    CommandRun run = run_command(export_command, {"export"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("\"../secret.tx\" is not a file of the series"), std::string::npos)
+        << run.err;
+}
+
+// The balances the real ledger and hledger report for the journal.
+Money tool_balance(const std::string& command_line, std::string& err) {
+    CommandRun run = run_shell(command_line);
+    err = run.err;
+    EXPECT_EQ(run.status, 0) << command_line << "\n" << run.err;
+    std::string text;
+    for (char c : run.out) {
+        if (c == '\n') break;
+        if (c != '$' && c != ',') text += c;
+    }
+    size_t start = text.find_first_not_of(' ');
+    Money m = make_money('+', 0, 0);
+    if (start == std::string::npos) return m;
+    size_t i = start;
+    if (text[i] == '-') {
+        m.sign = '-';
+        ++i;
+    }
+    uint32_t dollars = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') dollars = dollars * 10 + static_cast<uint32_t>(text[i++] - '0');
+    uint16_t cents = 0;
+    if (i + 2 < text.size() + 0 && text[i] == '.')
+        cents = static_cast<uint16_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
+    m.dollars = dollars;
+    m.cents = cents;
+    return m;
+}
+
+TEST(ExportJournal, LedgerAndHledgerAgreeWithTheRegistersTotAndBal) {
+    TempDir dir;
+    // Three files: marks O and X, a total through -0.00, an unmarked opening.
+    SeriesTotals expected = write_series(
+        {0, ' ', '+', 1000, 0, ""},
+        {{{{101, 'O', '-', 1234, 56, "11/28 Big check"},
+           {0, 'O', '+', 234, 56, "Deposit"},
+           {0, ' ', '+', 0, 29, "Penny"}},
+          "12/01/26"},
+         {{{102, 'X', '-', 0, 29, "Fee"},
+           {103, ' ', '-', 400, 0, "12/31 Rent"},
+           {0, 'O', '+', 9999999, 99, "Lottery"}},
+          "01/04/27"},
+         {{{104, ' ', '-', 77, 7, "Gas; cash"}, {0, 'X', '+', 12, 34, "01/20 Refund"}}, "01/25/27"}});
+    CommandRun run = run_command(export_command, {"export", "--format=ledger", "--account",
+                                                  "Assets:Bank:Checking"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    write_file("j.journal", run.out);
+    std::string err;
+    const std::string account = " Assets:Bank:Checking";
+    EXPECT_MONEY(tool_balance("ledger -f j.journal --strict balance" + account, err),
+                 expected.total.sign, expected.total.dollars, expected.total.cents);
+    EXPECT_EQ(err, "");
+    EXPECT_MONEY(tool_balance("ledger -f j.journal --strict balance --cleared" + account, err),
+                 expected.balance.sign, expected.balance.dollars, expected.balance.cents);
+    EXPECT_EQ(err, "");
+    EXPECT_MONEY(tool_balance("hledger -f j.journal balance -N" + account, err),
+                 expected.total.sign, expected.total.dollars, expected.total.cents);
+    EXPECT_EQ(err, "");
+    EXPECT_MONEY(tool_balance("hledger -f j.journal balance --cleared -N" + account, err),
+                 expected.balance.sign, expected.balance.dollars, expected.balance.cents);
+    EXPECT_EQ(err, "");
+    for (const char* check : {"hledger -f j.journal check", "hledger -f j.journal check -s"}) {
+        CommandRun checked = run_shell(check);
+        EXPECT_EQ(checked.status, 0) << check << "\n" << checked.err;
+        EXPECT_EQ(checked.err, "") << check;
+    }
+    // Every row after row 0 of each file is one transaction, and the opening row one more.
+    CommandRun count = run_shell("hledger -f j.journal register Assets:Bank:Checking | wc -l");
+    EXPECT_EQ(count.out, "9\n");
+}
+
+}  // namespace
