@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "export/export_command.h"
 
 #ifndef TALVENO_VERSION
 #error "TALVENO_VERSION must come from the build"
@@ -16,6 +17,8 @@
 
 // Add a companion command here; --help lists it.
 const Subcommand subcommands[] = {
+    {"export", "[--format=csv|ledger] [DIR]", "the account as CSV or a ledger journal",
+     export_command},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
