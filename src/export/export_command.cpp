@@ -59,9 +59,9 @@ int export_command(int argc, char** argv) {
             return usage_error("unknown option or missing value");
         }
     }
-    if (format != "csv" && format != "ledger")
-        return usage_error("--format takes csv or ledger");
-    if (account_given && format != "ledger") return usage_error("--account goes with --format=ledger");
+    if (format != "csv" && format != "ledger") return usage_error("--format takes csv or ledger");
+    if (account_given && format != "ledger")
+        return usage_error("--account goes with --format=ledger");
     if (!valid_ledger_account(account))
         return usage_error("--account needs a name without tabs, double blanks or ';'");
     if (argc - optind > 1) return usage_error("too many arguments");

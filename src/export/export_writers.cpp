@@ -34,7 +34,9 @@ void append_csv_field(std::string& out, const std::string& field) {
     out += '"';
 }
 
-std::string mark_text(char mark) { return mark == ' ' ? std::string() : std::string(1, mark); }
+std::string mark_text(char mark) {
+    return mark == ' ' ? std::string() : std::string(1, mark);
+}
 
 std::string number_text(uint16_t number) {
     return number == 0 ? std::string() : std::to_string(number);
@@ -85,9 +87,9 @@ std::string journal_description(const char* comment) {
     return text;
 }
 
-void append_transaction(std::string& out, const CalendarDate& date, bool cleared,
-                        uint16_t number, const std::string& description,
-                        const std::string& account, Money amount, const char* other_account) {
+void append_transaction(std::string& out, const CalendarDate& date, bool cleared, uint16_t number,
+                        const std::string& description, const std::string& account, Money amount,
+                        const char* other_account) {
     out += format_date(date, '-');
     if (cleared) out += " *";
     if (number != 0) {

@@ -57,6 +57,7 @@ bool comment_date(const char* comment, const CalendarDate& saved, CalendarDate& 
 
 std::string format_date(const CalendarDate& d, char separator) {
     char out[48];
-    std::snprintf(out, sizeof out, "%04d%c%02d%c%02d", d.year, separator, d.month, separator, d.day);
+    std::snprintf(out, sizeof out, "%04d%c%02d%c%02d", d.year, separator, d.month, separator,
+                  d.day);
     return out;
 }

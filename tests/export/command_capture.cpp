@@ -12,7 +12,8 @@ namespace {
 
 std::string temp_path(const char* what) {
     char path[64];
-    std::snprintf(path, sizeof path, "/tmp/talveno-capture-%d-%s", static_cast<int>(getpid()), what);
+    std::snprintf(path, sizeof path, "/tmp/talveno-capture-%d-%s", static_cast<int>(getpid()),
+                  what);
     return path;
 }
 

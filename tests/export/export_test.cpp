@@ -4,8 +4,8 @@
 
 #include "command_capture.h"
 #include "export/export_command.h"
-#include "export/series_dates.h"
 #include "export/money_text.h"
+#include "export/series_dates.h"
 #include "series_maker.h"
 #include "support/money_check.h"
 #include "support/test_support.h"
@@ -15,11 +15,11 @@ namespace {
 // Opening 25.05 marked; a check of 50.10 takes the total to -25.05 and a
 // deposit of 25.05 brings it back to -0.00; the active file adds a marked fee.
 SeriesTotals write_small_series() {
-    return write_series({0, 'O', '+', 25, 5, ""},
-                        {{{{101, 'O', '-', 50, 10, "06/16 Rent"},
-                           {0, ' ', '+', 25, 5, "Refund, \"late\""}},
-                          "06/20/90"},
-                         {{{102, 'X', '-', 0, 7, "Fee"}}, "07/02/90"}});
+    return write_series(
+        {0, 'O', '+', 25, 5, ""},
+        {{{{101, 'O', '-', 50, 10, "06/16 Rent"}, {0, ' ', '+', 25, 5, "Refund, \"late\""}},
+          "06/20/90"},
+         {{{102, 'X', '-', 0, 7, "Fee"}}, "07/02/90"}});
 }
 
 TEST(ExportCsv, WritesEveryRowOfTheSeriesOldestFirstWithSignedDecimals) {
@@ -61,11 +61,10 @@ TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheSaveDate) {
                    "01/05/91"}});
     CommandRun run = run_command(export_command, {"export", "--format=ledger"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const char* expected[] = {
-        "1991-01-05 Opening balance\n",  "1990-12-30 * (101) 12/30 Gas\n",
-        "1991-01-02 01/02 Pay\n",        "1991-01-05 13/02 no date\n",
-        "1991-01-05 02/29 no such day\n", "1991-01-05 (102) (void) check\n",
-        "1991-01-05 () (cash), a, b\n"};
+    const char* expected[] = {"1991-01-05 Opening balance\n",   "1990-12-30 * (101) 12/30 Gas\n",
+                              "1991-01-02 01/02 Pay\n",         "1991-01-05 13/02 no date\n",
+                              "1991-01-05 02/29 no such day\n", "1991-01-05 (102) (void) check\n",
+                              "1991-01-05 () (cash), a, b\n"};
     for (const char* line : expected)
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
 }
@@ -132,7 +131,8 @@ Money tool_balance(const std::string& command_line, std::string& err) {
         ++i;
     }
     uint32_t dollars = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') dollars = dollars * 10 + static_cast<uint32_t>(text[i++] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        dollars = dollars * 10 + static_cast<uint32_t>(text[i++] - '0');
     uint16_t cents = 0;
     if (i + 2 < text.size() + 0 && text[i] == '.')
         cents = static_cast<uint16_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
@@ -144,19 +144,20 @@ Money tool_balance(const std::string& command_line, std::string& err) {
 TEST(ExportJournal, LedgerAndHledgerAgreeWithTheRegistersTotAndBal) {
     TempDir dir;
     // Three files: marks O and X, a total through -0.00, an unmarked opening.
-    SeriesTotals expected = write_series(
-        {0, ' ', '+', 1000, 0, ""},
-        {{{{101, 'O', '-', 1234, 56, "11/28 Big check"},
-           {0, 'O', '+', 234, 56, "Deposit"},
-           {0, ' ', '+', 0, 29, "Penny"}},
-          "12/01/26"},
-         {{{102, 'X', '-', 0, 29, "Fee"},
-           {103, ' ', '-', 400, 0, "12/31 Rent"},
-           {0, 'O', '+', 9999999, 99, "Lottery"}},
-          "01/04/27"},
-         {{{104, ' ', '-', 77, 7, "Gas; cash"}, {0, 'X', '+', 12, 34, "01/20 Refund"}}, "01/25/27"}});
-    CommandRun run = run_command(export_command, {"export", "--format=ledger", "--account",
-                                                  "Assets:Bank:Checking"});
+    SeriesTotals expected =
+        write_series({0, ' ', '+', 1000, 0, ""},
+                     {{{{101, 'O', '-', 1234, 56, "11/28 Big check"},
+                        {0, 'O', '+', 234, 56, "Deposit"},
+                        {0, ' ', '+', 0, 29, "Penny"}},
+                       "12/01/26"},
+                      {{{102, 'X', '-', 0, 29, "Fee"},
+                        {103, ' ', '-', 400, 0, "12/31 Rent"},
+                        {0, 'O', '+', 9999999, 99, "Lottery"}},
+                       "01/04/27"},
+                      {{{104, ' ', '-', 77, 7, "Gas; cash"}, {0, 'X', '+', 12, 34, "01/20 Refund"}},
+                       "01/25/27"}});
+    CommandRun run = run_command(
+        export_command, {"export", "--format=ledger", "--account", "Assets:Bank:Checking"});
     ASSERT_EQ(run.status, 0) << run.err;
     write_file("j.journal", run.out);
     std::string err;
