@@ -85,7 +85,7 @@ const std::vector<std::string> THANK_YOU_SCREEN = {
 
 void expect_screen(const std::vector<std::string>& rows, const std::vector<std::string>& expected) {
     ASSERT_EQ(rows.size(), 25u);
-    for (int r = 0; r < 25; ++r) {
+    for (size_t r = 0; r < 25; ++r) {
         EXPECT_EQ(trimmed(rows[r]), boxes(expected[r])) << "row " << r + 1;
     }
 }

@@ -16,7 +16,9 @@ protected:
     void SetUp() override { console_start_headless(); }
 };
 
-std::string row_at(int row, int col, int len) { return headless_row(row).substr(col - 1, len); }
+std::string row_at(int row, int col, int len) {
+    return headless_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(len));
+}
 
 void fill_screen_with_row_letters() {
     for (int r = 1; r <= SCREEN_ROWS; ++r) {

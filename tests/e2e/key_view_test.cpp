@@ -83,14 +83,14 @@ TEST_F(KeyView, BoxBytesAndEveryByteShowAsTheirGlyphs) {
         "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
         "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",
     };
-    for (int r = 0; r < 8; ++r) {
+    for (size_t r = 0; r < 8; ++r) {
         std::vector<std::string> g = glyphs(rows[14 + r]);
         ASSERT_EQ(g.size(), 80u) << rows[14 + r];
         EXPECT_EQ(g[0], "║");
         EXPECT_EQ(g[2], "│");
         EXPECT_EQ(g[35], "│");
         std::string table;
-        for (int c = 3; c < 35; ++c) table += g[c];
+        for (size_t c = 3; c < 35; ++c) table += g[c];
         EXPECT_EQ(table, expected[r]) << "row " << r;
     }
 }
@@ -268,7 +268,7 @@ TEST_F(KeyView, WithoutUtf8TheBoxUsesLineCharactersAndTextIsAscii) {
     std::vector<std::string> g = glyphs(rows[18]);  // bytes 80..9F
     ASSERT_EQ(g.size(), 80u) << rows[18];
     std::string table;
-    for (int c = 3; c < 35; ++c) table += g[c];
+    for (size_t c = 3; c < 35; ++c) table += g[c];
     EXPECT_EQ(table, "CueaaaaceeeiiiAAEaAooouuyOUcLYPf");
 }
 

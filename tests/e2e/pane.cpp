@@ -25,7 +25,8 @@ std::vector<std::string> pane(TmuxSession& s) {
     std::istringstream in(tmux_capture(s));
     for (std::string line; std::getline(in, line);) {
         std::string row;
-        for (unsigned char c : line) {
+        for (char byte : line) {
+            unsigned char c = static_cast<unsigned char>(byte);
             if (c < 0x80) {
                 row += static_cast<char>(c);
             } else if ((c & 0xC0) != 0x80) {

@@ -25,7 +25,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string screen_row(TmuxSession& s, int row) {
     std::vector<std::string> rows = lines_of(tmux_capture(s));
-    return row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+    return row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)] : "";
 }
 
 void past_the_title(TmuxSession& s, const TempDir& dir) {

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A refused confirmation starts over with an empty field.
         EntryCase{"NoStartsOver", {'1', '2', CODE_ENTER, 'n', '3', '4', CODE_ENTER, 'Y'}, 34},
         EntryCase{"CancelAfterRefusal", {'1', CODE_ENTER, 'N', CODE_ESCAPE}, 0}),
-    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EntryCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CheckNumberTest, EchoesDigitsAndErasesWithBackspace) {
     std::vector<std::string> screen = text_when_keys_run_out([&] {

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "zb                 ",
                  0},
         EditCase{"BlankAndTildeAccepted", "abc", {' ', '~', CODE_ENTER}, " ~c                ", 0}),
-    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CommentTest, HintOnPromptLineWhileEditing) {
     std::vector<std::string> screen = text_when_keys_run_out([&] { edit("abc", {'x'}); });

@@ -101,7 +101,7 @@ std::vector<uint16_t> numbers(int from, int to) {
 }
 
 std::string cells(int row, int col, int width) {
-    return headless_row(row).substr(col - 1, width);
+    return headless_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(width));
 }
 
 class NavigationTest : public ::testing::Test {
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A closed file of 30 transactions: last row 30 is a transaction.
         MoveCase{"EndInClosedFile", 0, 30, 0, 0, SCAN_END, 13, 30, PAGE_OF_NEW_TOP},
         MoveCase{"DownOnLastRowOfClosedFile", 0, 30, 13, 30, SCAN_DOWN, 13, 30, PAGE_OF_NEW_TOP}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
 
 TEST_F(NavigationTest, DownFromLastScreenRowScrollsAndLeavesBottomLineBlank) {
     build(checks(29), 1, 130);
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"DelOnRowZero", SCAN_DEL, 1, 0, 'y'},
                       RefusalCase{"DelOnNewEntryRow", SCAN_DEL, 1, -1, 'y'},
                       RefusalCase{"DelAnsweredNo", SCAN_DEL, 1, 4, 'n'}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
 
 TEST_F(NavigationTest, InsertWithNoRoomLeftShowsNoticeAndInsertsNothing) {
     build(checks(498), 1, 599);

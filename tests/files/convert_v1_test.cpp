@@ -368,7 +368,7 @@ TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
         "+============================================================================+",
     };
     std::string screen = headless_screen_ascii();
-    for (int i = 0; i < 11; ++i)
+    for (size_t i = 0; i < 11; ++i)
         EXPECT_EQ(screen.substr((5 + i) * 81, 80), std::string(expected[i]) + "  ") << i;
     EXPECT_EQ(headless_row(6).substr(0, 2), "\xC9\xCD");
     EXPECT_EQ(headless_row(6).substr(77, 1), "\xBB");

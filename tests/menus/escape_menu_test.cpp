@@ -38,7 +38,7 @@ void show_register(const std::vector<uint16_t>& numbers, int highlighted) {
 }
 
 std::string cells(int row, int col, int width) {
-    return headless_row(row).substr(col - 1, width);
+    return headless_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(width));
 }
 
 void expect_highlighted(int row, int col, int width) {

@@ -63,7 +63,7 @@ struct Damaged {
 
 std::vector<Damaged> damaged_files() {
     std::string many;
-    for (int i = 1; i < 501; ++i)
+    for (unsigned i = 1; i < 501; ++i)
         many += entry(' ', 100 + i, "\"-\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS);
     return {
         {"largest amounts",
@@ -160,14 +160,14 @@ std::vector<int> random_keys(unsigned seed, int count) {
 }
 
 std::string small_series_file(const char* prev, const char* next, bool active, unsigned first,
-                              int rows) {
+                              unsigned rows) {
     std::string body =
         entry(' ', first - 1, "\"+\"100.0", "\"+\"100.0", "\"+\"100.0", padded("Carry-over."));
-    for (int i = 1; i <= rows; ++i)
+    for (unsigned i = 1; i <= rows; ++i)
         body += entry(' ', first - 1 + i, "\"-\"1.5", "\"+\"98.50", "\"+\"100.0", BLANKS);
     if (active) body += entry(' ', first + rows, "\"-\"0.0", "\"+\"98.50", "\"+\"100.0", BLANKS);
     char head[96];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4d   06/15/90   14:30:00\r\n", prev,
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
                   next, active ? rows : rows + 1);
     return head + body;
 }
