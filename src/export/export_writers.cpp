@@ -123,8 +123,10 @@ std::string comment_text(const char* comment) {
 bool valid_ledger_account(const std::string& name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
     if (name.find("  ") != std::string::npos) return false;
-    for (unsigned char c : name)
+    for (char byte : name) {
+        unsigned char c = static_cast<unsigned char>(byte);
         if (c < 0x20 || c == 0x7F || c == ';') return false;
+    }
     // A name in brackets or parentheses is a virtual posting.
     if (name.front() == '(' || name.front() == '[') return false;
     return true;
