@@ -74,19 +74,19 @@ Snapshot prepare_visit(int transactions) {
     console_start_headless();
     fill_register(transactions);
     save_account_file("checking.act", "checking.old", "checking.bad");
-    std::strcpy(current_file_name, "checking.act");
+    std::strcpy(loop_view.file_name, "checking.act");
     start_file_visit();
-    return {reg, current_index, screen_row, top_index, confirm_entry};
+    return {reg, loop_view.current_index, loop_view.screen_row, loop_view.top_index, confirm_entry};
 }
 
 void restore(const Snapshot& s) {
     reg = s.r;
-    current_index = s.current;
-    screen_row = s.screen;
-    top_index = s.top;
+    loop_view.current_index = s.current;
+    loop_view.screen_row = s.screen;
+    loop_view.top_index = s.top;
     confirm_entry = s.confirm;
-    current_editor = edit_row_amount;
-    highlight_row(current_index, screen_row);
+    loop_view.editor = edit_row_amount;
+    highlight_row(loop_view.current_index, loop_view.screen_row);
 }
 
 void push_text(const std::string& text) {
@@ -108,7 +108,7 @@ void BM_DigitInAmountField(benchmark::State& state) {
         std::string keys(digits, '7');
         keys += '+';
         push_text(keys);
-        benchmark::DoNotOptimize(edit_row_amount(current_index));
+        benchmark::DoNotOptimize(edit_row_amount(loop_view.current_index));
     }
     state.SetItemsProcessed(state.iterations() * (digits + 1));
 }
@@ -136,10 +136,10 @@ void BM_MarkNearTheTop(benchmark::State& state) {
     for (auto _ : state) {
         restore(snap);
         reg = snap.r;
-        current_index = 4;  // unmarked, so the space asks nothing
-        top_index = 0;
-        screen_row = 4;
-        highlight_row(current_index, screen_row);
+        loop_view.current_index = 4;  // unmarked, so the space asks nothing
+        loop_view.top_index = 0;
+        loop_view.screen_row = 4;
+        highlight_row(loop_view.current_index, loop_view.screen_row);
         push_text(" ");
         headless_push_keys({0, SCAN_DOWN, HEADLESS_KEY_PAUSE});
         push_quit();

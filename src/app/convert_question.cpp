@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "files/account_file.h"
 #include "files/convert_v1.h"
+#include "screen/layout.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ char ask_convert_version1() {
     write_rule_line(BOX_DT_RIGHT, BOX_DT_LEFT);
     write_text_line(BOX_QUESTION);
     write_rule_line(BOX_DBL, BOX_DBR);
-    set_text_position(25, 1);
+    set_text_position(PROMPT_ROW, 1);
 
     char answer = 0;
     while (answer == 0) {
@@ -68,9 +70,8 @@ char ask_convert_version1() {
             if (upper == 'Y' || upper == 'N') answer = static_cast<char>(upper);
         }
     }
-    set_text_position(25, 34);
-    write_formatted("Please wait...");
-    set_text_position(25, 1);
+    write_on_prompt_row(34, "Please wait...");
+    set_text_position(PROMPT_ROW, 1);
     // The terminal is otherwise brought up to date only at the next key wait,
     // after the whole conversion.
     console_show_now();

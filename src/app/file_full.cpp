@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/main_loop.h"
 #include "editing/amount_editor.h"
+#include "editing/loop_view.h"
 #include "files/file_names.h"
 #include "files/series.h"
 #include "menus/prompts.h"
@@ -58,25 +58,25 @@ int advance_entry(int& index) {
     return 0;
 }
 
-void continue_in_new_file() {
+void continue_in_new_file(LoopView& view) {
     // Everything that can refuse the continuation is settled before anything is
     // written, so a refusal leaves the account on disk as it was.
     if (closing_refused()) {
         drop_last_slot_amount();
-        highlight_row(current_index, screen_row);
+        highlight_row(view.current_index, view.screen_row);
         draw_header_values();
         return;
     }
-    close_full_file(current_index);
-    std::snprintf(current_file_name, sizeof current_file_name, "%s", ACTIVE_FILE_NAME);
-    current_index = 1;
+    close_full_file(view.current_index);
+    std::snprintf(view.file_name, sizeof view.file_name, "%s", ACTIVE_FILE_NAME);
+    view.current_index = 1;
 
-    top_index = 0;
-    screen_row = 1;
+    view.top_index = 0;
+    view.screen_row = 1;
     confirm_entry = 0;
     draw_header_values();
     draw_status();
-    current_editor = edit_row_amount;
+    view.editor = edit_row_amount;
     draw_page(0);
     highlight_row(1, 1);
 }

@@ -1,6 +1,8 @@
 // The full-file dialogue and the continuation into a new active file.
 #pragma once
 
+#include "editing/loop_view.h"
+
 // advance_entry's result when the user chose to close the full file.
 constexpr int FILE_FULL_CONTINUE = 100;
 
@@ -10,6 +12,7 @@ constexpr int FILE_FULL_CONTINUE = 100;
 int advance_entry(int& current_index);
 // The two full-file questions; true for "save and continue".
 bool ask_file_full();
-// Closes the full file into the series and shows the new active file; a
-// refusal is told on the prompt line and the file stays as it was.
-void continue_in_new_file();
+// Closes the full file of view into the series and shows the new active
+// file, its new-entry row highlighted; a refusal is told on the prompt line
+// and the file stays as it was.
+void continue_in_new_file(LoopView& view);

@@ -1,11 +1,7 @@
-// Title box and help pages.
+// Title box and the general help page.
 #pragma once
 
+// The title box; '?' there shows the general help page.
 void show_title_screen();
+// The general help page, over the whole screen, until a key.
 void show_general_help();
-void show_entering_help();
-void show_menu_help();
-
-// The texts of the two register-area pages, for checks of their shape.
-const char* help_entering_page();
-const char* help_menu_page();

@@ -10,21 +10,30 @@
 #include "app/new_account.h"
 #include "console/console.h"
 #include "editing/amount_editor.h"
-#include "editing/edit_result.h"
 #include "editing/navigation.h"
 #include "files/account_file.h"
 #include "files/file_names.h"
 #include "files/save.h"
+#include "menus/edit_result.h"
+#include "menus/escape_menu.h"
+#include "menus/help_pages.h"
 #include "menus/prompts.h"
 #include "print/printer_cups.h"
 #include "register/register.h"
 #include "screen/screen.h"
 
-int current_index = 0;
-int screen_row = 0;
-int top_index = 0;
-RowEditor current_editor = edit_row_amount;
-char current_file_name[13] = "checking.act";  // ACTIVE_FILE_NAME
+namespace {
+
+// The view before the first file is visited: the active file.
+LoopView first_view() {
+    LoopView view{0, 0, 0, edit_row_amount, {}};
+    std::snprintf(view.file_name, sizeof view.file_name, "%s", ACTIVE_FILE_NAME);
+    return view;
+}
+
+}  // namespace
+
+LoopView loop_view = first_view();
 
 namespace {
 
@@ -34,24 +43,24 @@ bool is_active_name(const char* name) {
     return std::strcmp(name, ACTIVE_FILE_NAME) == 0;
 }
 
-void set_open_file(const char* name) {
-    std::snprintf(current_file_name, sizeof current_file_name, "%s", name);
-    is_active_file = is_active_name(current_file_name) ? 1 : 0;
+void set_open_file(LoopView& view, const char* name) {
+    std::snprintf(view.file_name, sizeof view.file_name, "%s", name);
+    is_active_file = is_active_name(view.file_name) ? 1 : 0;
 }
 
-void save_and_reload() {
-    char name[sizeof current_file_name];
-    std::snprintf(name, sizeof name, "%s", current_file_name);
+void save_and_reload(LoopView& view) {
+    char name[sizeof view.file_name];
+    std::snprintf(name, sizeof name, "%s", view.file_name);
     save_and_update_series(name, OLD_FILE_NAME, BAD_FILE_NAME);
     if (!file_exists(name))
         fatal_exit(EXIT_RELOAD_AFTER_SAVE, "File access error on completing save.");
     // Saving a closed file leaves the active file in the Register; this puts
     // the file the user was working on back.
     open_account_file(name);
-    set_open_file(name);
-    highlight_row(current_index, screen_row);
-    redraw_balances_below(current_index, screen_row);
-    show_saved_marks(top_index, screen_row);
+    set_open_file(view, name);
+    highlight_row(view.current_index, view.screen_row);
+    redraw_balances_below(view.current_index, view.screen_row);
+    show_saved_marks(view.top_index, view.screen_row);
     draw_status();
     draw_header_values();
 }
@@ -59,7 +68,7 @@ void save_and_reload() {
 // A link read from a file names something outside the account's series
 // (a damaged or planted header): opening or saving it could overwrite any
 // file, so the change is refused and editing goes on.
-void refuse_foreign_link(const char* name) {
+void refuse_foreign_link(const LoopView& view, const char* name) {
     static char text[80];
     std::snprintf(text, sizeof text, "  \"%.12s\" is not a file of this account.  Press any key to continue.",
                   name);
@@ -67,92 +76,99 @@ void refuse_foreign_link(const char* name) {
         if (static_cast<unsigned char>(*c) < 32) *c = '?';
     PromptLine notice{text, nullptr, false, static_cast<int>(std::strlen(text)), nullptr};
     ask_prompt(notice);
-    highlight_row(current_index, screen_row);
+    highlight_row(view.current_index, view.screen_row);
 }
 
-void show_help_and_return() {
+void show_help_and_return(const LoopView& view) {
     show_entering_help();
-    draw_page(top_index);
-    highlight_row(current_index, screen_row);
+    draw_page(view.top_index);
+    highlight_row(view.current_index, view.screen_row);
 }
 
-void move_by_key() {
-    if (current_index == reg.entry_count) confirm_entry = 1;
-    screen_row = handle_function_key(top_index, current_index);
-    current_editor = editor_for_row(current_index);
-    highlight_row(current_index, screen_row);
-    if (current_index == reg.entry_count) confirm_entry = 0;
+void move_by_key(LoopView& view) {
+    if (view.current_index == reg.entry_count) confirm_entry = 1;
+    handle_function_key(view);
+    view.editor = editor_for_row(view.current_index);
+    highlight_row(view.current_index, view.screen_row);
+    if (view.current_index == reg.entry_count) confirm_entry = 0;
     draw_status();
     draw_header_values();
 }
 
-void finish_row() {
-    int old = current_index;
+void finish_row(LoopView& view) {
+    int old = view.current_index;
     int k = 0;
     // The last row of a closed file has no row after it: the highlight stays
     // rather than moving onto a slot that is not part of the file.
-    if (!(is_active_file != 1 && current_index >= last_row())) k = advance_entry(current_index);
+    if (!(is_active_file != 1 && view.current_index >= last_row()))
+        k = advance_entry(view.current_index);
     if (k == FILE_FULL_CONTINUE) {
-        continue_in_new_file();
+        continue_in_new_file(view);
         return;
     }
-    current_editor = editor_for_row(current_index);
-    if (current_index == old) {
-        highlight_row(current_index, screen_row);
+    view.editor = editor_for_row(view.current_index);
+    if (view.current_index == old) {
+        highlight_row(view.current_index, view.screen_row);
         draw_header_values();
         return;
     }
-    if (current_index == reg.entry_count) {
+    if (view.current_index == reg.entry_count) {
         confirm_entry = 0;
         draw_status();
     }
-    if (screen_row == LAST_SCREEN_ROW) {
-        ++top_index;
+    if (view.screen_row == LAST_SCREEN_ROW) {
+        ++view.top_index;
         scroll_rows_up();
     } else {
-        ++screen_row;
+        ++view.screen_row;
     }
-    highlight_row(current_index, screen_row);
+    highlight_row(view.current_index, view.screen_row);
     // The editor prepared this slot as the next new-entry row; now it is one.
-    if (current_index > reg.entry_count) reg.entry_count = static_cast<uint16_t>(current_index);
+    if (view.current_index > reg.entry_count)
+        reg.entry_count = static_cast<uint16_t>(view.current_index);
     draw_header_values();
 }
 
 // The refreshes below the row and what follows, by the editor's code.
-void after_row_edit(int code) {
-    unhighlight_row(current_index, screen_row);
+void after_row_edit(LoopView& view, int code) {
+    unhighlight_row(view.current_index, view.screen_row);
     switch (code) {
         case EDIT_STORED_BALANCES_NUMBERS:
-            redraw_numbers_below(current_index, screen_row);
-            redraw_totals_below(current_index, screen_row);
-            redraw_balances_below(current_index, screen_row);
-            finish_row();
+            redraw_numbers_below(view.current_index, view.screen_row);
+            redraw_totals_below(view.current_index, view.screen_row);
+            redraw_balances_below(view.current_index, view.screen_row);
+            finish_row(view);
             break;
         case EDIT_STORED_BALANCES:
-            redraw_totals_below(current_index, screen_row);
-            redraw_balances_below(current_index, screen_row);
-            finish_row();
+            redraw_totals_below(view.current_index, view.screen_row);
+            redraw_balances_below(view.current_index, view.screen_row);
+            finish_row(view);
             break;
         case EDIT_STORED_NUMBERS:
-            redraw_numbers_below(current_index, screen_row);
-            redraw_totals_below(current_index, screen_row);
-            finish_row();
+            redraw_numbers_below(view.current_index, view.screen_row);
+            redraw_totals_below(view.current_index, view.screen_row);
+            finish_row(view);
             break;
         case EDIT_STORED:
-            redraw_totals_below(current_index, screen_row);
-            finish_row();
+            redraw_totals_below(view.current_index, view.screen_row);
+            finish_row(view);
             break;
         case EDIT_KEY_MARKED:
-            redraw_balances_below(current_index, screen_row);
-            move_by_key();
+            redraw_balances_below(view.current_index, view.screen_row);
+            move_by_key(view);
             break;
         case EDIT_KEY:
-            move_by_key();
+            move_by_key(view);
             break;
         default:
-            finish_row();
+            finish_row(view);
             break;
     }
+}
+
+// The Escape menu as the editors open it, on this loop's view.
+int open_escape_menu() {
+    return escape_menu(loop_view);
 }
 
 }  // namespace
@@ -167,13 +183,14 @@ int edit_opening_row(int) {
 }
 
 void start_file_visit() {
+    LoopView& view = loop_view;
     reset_register_for_load();
-    if (file_exists(current_file_name)) {
-        open_account_file(current_file_name);
+    if (file_exists(view.file_name)) {
+        open_account_file(view.file_name);
     } else {
         clear_register();
         reset_register_for_load();
-        create_new_account(current_file_name);
+        create_new_account(view.file_name);
     }
     draw_screen_frame();
     draw_header_values();
@@ -181,59 +198,62 @@ void start_file_visit() {
 
     int last = last_row();
     if (reg.entry_count > 17) {
-        screen_row = LAST_SCREEN_ROW;
-        top_index = last - LAST_SCREEN_ROW;
+        view.screen_row = LAST_SCREEN_ROW;
+        view.top_index = last - LAST_SCREEN_ROW;
     } else {
-        screen_row = last;
-        top_index = 0;
+        view.screen_row = last;
+        view.top_index = 0;
     }
-    current_index = last;
+    view.current_index = last;
     // A closed file without rows still shows its slot 0, never slot -1.
-    if (current_index < 0) current_index = screen_row = 0;
+    if (view.current_index < 0) view.current_index = view.screen_row = 0;
     // Row 0 has its own editors (edit_row_amount needs a row above).
-    current_editor = editor_for_row(current_index);
+    view.editor = editor_for_row(view.current_index);
 
-    draw_page(top_index);
-    highlight_row(current_index, screen_row);
+    draw_page(view.top_index);
+    highlight_row(view.current_index, view.screen_row);
     confirm_entry = static_cast<uint16_t>(1 - is_active_file);
     draw_status();
 }
 
 LoopOutcome run_editing_loop() {
+    LoopView& view = loop_view;
+    escape_menu_hook = open_escape_menu;
     for (;;) {
-        int code = current_editor(current_index);
+        int code = view.editor(view.current_index);
         switch (code) {
             case EDIT_QUIT:
                 set_text_window(1, 1, SCREEN_ROWS, SCREEN_COLS);
                 return {LOOP_QUIT, {}};
             case EDIT_SAVE:
-                save_and_reload();
+                save_and_reload(view);
                 break;
             case EDIT_PREVIOUS_FILE:
             case EDIT_NEXT_FILE: {
                 std::string next = code == EDIT_PREVIOUS_FILE ? reg.prev_file : reg.next_file;
                 if (!is_series_name(next.c_str())) {
-                    refuse_foreign_link(next.c_str());
+                    refuse_foreign_link(view, next.c_str());
                     break;
                 }
                 if (ask_save_file() == 'y')
-                    save_and_update_series(current_file_name, OLD_FILE_NAME, BAD_FILE_NAME);
+                    save_and_update_series(view.file_name, OLD_FILE_NAME, BAD_FILE_NAME);
                 clear_screen(CLEAR_WHOLE_SCREEN);
                 return {LOOP_FILE_CHANGE, next};
             }
             case EDIT_HELP:
-                show_help_and_return();
+                show_help_and_return(view);
                 break;
             default:
-                after_row_edit(code);
+                after_row_edit(view, code);
                 break;
         }
-        if (current_index >= FILE_CAPACITY) return {LOOP_QUIT, {}};
+        if (view.current_index >= FILE_CAPACITY) return {LOOP_QUIT, {}};
     }
 }
 
 void quit_program() {
-    if (ask_save_file() == 'y') save_and_update_series(current_file_name, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (ask_save_file() == 'y')
+        save_and_update_series(loop_view.file_name, OLD_FILE_NAME, BAD_FILE_NAME);
     clear_screen(CLEAR_WHOLE_SCREEN);
     end_process(0);
 }
@@ -242,7 +262,7 @@ void run_program() {
     // A write beyond a file-size limit must fail and be reported by the save,
     // not kill the process between its steps.
     std::signal(SIGXFSZ, SIG_IGN);
-    set_open_file(ACTIVE_FILE_NAME);
+    set_open_file(loop_view, ACTIVE_FILE_NAME);
     show_title_screen();
     // The title box ends with "Please wait..."; let it be seen while the
     // account loads.
@@ -251,7 +271,7 @@ void run_program() {
         start_file_visit();
         LoopOutcome outcome = run_editing_loop();
         if (outcome.end == LOOP_QUIT) quit_program();
-        set_open_file(outcome.next_file.c_str());
+        set_open_file(loop_view, outcome.next_file.c_str());
     }
 }
 

@@ -2,27 +2,29 @@
 #pragma once
 #include <string>
 
-using RowEditor = int (*)(int);
+#include "editing/loop_view.h"
 
-// State of the main loop, shared with row navigation and the series.
-extern int current_index;
-extern int screen_row;
-extern int top_index;
-extern RowEditor current_editor;
-extern char current_file_name[13];
+// The main loop's view; the loop passes it to the navigation, the Escape
+// menu and the series continuation.
+extern LoopView loop_view;
 
 // Chooses the editor for row 0 or any other row.
 RowEditor editor_for_row(int index);
 int edit_opening_row(int index);  // edit_opening_amount(0) as a RowEditor
 
+// How a run of the editing loop ended.
 enum LoopEnd { LOOP_QUIT, LOOP_FILE_CHANGE };
+// The end of a run of the editing loop, and the file to visit next.
 struct LoopOutcome {
     LoopEnd end;
     std::string next_file;
 };
 
+// Loads (or creates) the file of loop_view and shows it, its last row highlighted.
 void start_file_visit();
+// Runs the editors until the user quits or moves to another file.
 LoopOutcome run_editing_loop();
+// Asks whether to save, then ends the process with status 0.
 [[noreturn]] void quit_program();
 // The program once a console is running: title, file visits, quit. Ends
 // the process through end_process.

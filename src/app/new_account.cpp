@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "editing/amount_editor.h"
 #include "editing/check_number.h"
-#include "editing/edit_result.h"
+#include "menus/edit_result.h"
 #include "files/account_file.h"
 #include "files/save.h"
 #include "register/register.h"
@@ -147,12 +147,9 @@ void create_new_account(const char* name) {
 
     reg.entry_count = 1;
 
-    // Slots 0 and 1 with the marks as they stand. The writer runs to last_row, which is
-    // slot 1 only while the file counts as active; a new file always holds both rows.
-    uint8_t was_active = is_active_file;
-    is_active_file = 1;
-    std::string text = format_account_text();
-    is_active_file = was_active;
+    // Slots 0 and 1 with the marks as they stand: a new file always holds both rows,
+    // whatever last_row says for the file the program started with.
+    std::string text = format_account_text(1);
 
     // All or nothing: the complete file appears, or none does.
     if (!write_file_durably(name, text.data(), text.size())) {

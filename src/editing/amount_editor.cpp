@@ -4,11 +4,19 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "editing/edit_result.h"
-#include "menus/escape_menu.h"
+#include "menus/edit_result.h"
 #include "menus/prompts.h"
 #include "register/register.h"
 #include "screen/screen.h"
+
+namespace {
+
+// Until the program sets the hook, Escape leaves the row as it is.
+int no_escape_menu() { return MENU_STAY; }
+
+}  // namespace
+
+int (*escape_menu_hook)() = no_escape_menu;
 
 namespace {
 
@@ -119,7 +127,7 @@ void load_field(AmountField& f, const Money& amount) {
     f.pending_sign = amount.sign;
     f.row_is_check = true;
     f.mark_toggled = false;
-    f.pending = 0;
+    f.pending = FIELD_STARTED;
 }
 
 void clear_amount(AmountField& f, int r, int x) {
@@ -136,7 +144,7 @@ void delete_last_dollar_digit(AmountField& f) {
 
 // The key loop of the dollars field, shared by the row and opening editors.
 void run_dollars_field(AmountField& f, int index, int r, int x) {
-    while (f.pending > -10) {
+    while (f.pending > FIELD_ENDED_AT) {
         char text[16];
         std::snprintf(text, sizeof text, "%s.%s%c", f.dollars_text, f.cents_text,
                       shown(f.pending_sign));
@@ -153,10 +161,10 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
         } else if (key == '.') {
             f.pending = edit_cents(f.cents_text, f.pending_sign, r, x + 3, index, f.row_is_check,
                                    f.mark_toggled);
-            if (f.pending == -1) clear_amount(f, r, x);
+            if (f.pending == CENTS_CLEARED) clear_amount(f, r, x);
             // Back in the opening row, a Backspace on empty cents also takes
             // the last dollar digit.
-            if (f.pending == -3 && index == 0) delete_last_dollar_digit(f);
+            if (f.pending == CENTS_BACKSPACE_EMPTY && index == 0) delete_last_dollar_digit(f);
         } else if (key == CODE_ENTER || is_sign_key(key)) {
             if (complete_with(key, index, f.pending_sign, f.row_is_check, r, x + 4, x))
                 f.pending = EDIT_STORED;
@@ -164,9 +172,9 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
             if (toggle_mark(index)) f.mark_toggled = !f.mark_toggled;
             write_mark_highlighted(reg.slots[index].mark, 7);
         } else if (key == CODE_ESCAPE) {
-            f.pending = first_run_mode ? first_run_escape() : escape_menu(index);
+            f.pending = first_run_mode ? first_run_escape() : escape_menu_hook();
         } else if (key == '?') {
-            if (!first_run_mode) f.pending = -32;
+            if (!first_run_mode) f.pending = FIELD_HELP;
         } else if (key == KEY_EXTENDED) {
             if (first_run_mode) {
                 read_key();
@@ -174,7 +182,7 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
                 f.pending = EDIT_KEY;
             }
         } else {
-            f.pending = 10;
+            f.pending = FIELD_KEY_IGNORED;
         }
     }
     set_text_position(r, x);
@@ -222,7 +230,7 @@ int edit_row_amount(int a) {
     run_dollars_field(f, a, at.row, at.col);
 
     Entry& e = reg.slots[a];
-    if (f.pending < -10) {
+    if (f.pending != EDIT_STORED) {
         if (f.mark_toggled) {
             if (e.mark == ' ') {
                 e.balance = reg.slots[a - 1].balance;
@@ -247,7 +255,7 @@ int edit_row_amount(int a) {
     if (a == reg.entry_count) {
         ready_next_row(a, f.row_is_check);
     } else if (apply_row_change(a, f.row_is_check)) {
-        code += 1;
+        code = with_numbers_below(code);
     }
     return code;
 }
@@ -262,7 +270,7 @@ int edit_opening_amount(int first_run) {
 
     Entry& e = reg.slots[0];
     const Money zero = make_money('+', 0, 0);
-    if (f.pending < -10) {
+    if (f.pending != EDIT_STORED) {
         if (f.mark_toggled) {
             e.balance = e.mark != ' ' ? e.amount : zero;
             apply_mark_change(0);
@@ -284,23 +292,23 @@ int edit_opening_amount(int first_run) {
     if (reg.entry_count == 0) {
         ready_next_row(0, false);
     } else if (apply_row_change(0, false)) {
-        code += 1;
+        code = with_numbers_below(code);
     }
     return code;
 }
 
-int view_carry_over_row(int index) {
-    int pending = 0;
-    while (pending > -10) {
+int view_carry_over_row(int) {
+    int pending = FIELD_STARTED;
+    while (pending > FIELD_ENDED_AT) {
         int key = read_key();
         if (key == KEY_EXTENDED) {
             pending = EDIT_KEY;
         } else if (key == CODE_ESCAPE) {
-            pending = escape_menu(index);
+            pending = escape_menu_hook();
         } else if (key == '?') {
-            pending = -32;
+            pending = FIELD_HELP;
         } else {
-            pending = 10;
+            pending = FIELD_KEY_IGNORED;
         }
     }
     switch (pending) {
@@ -324,7 +332,7 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
     CentsState state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
     pending_sign = reg.slots[index].amount.sign;
     row_is_check = true;
-    int pending = 100;
+    int pending = CENTS_STARTED;
     while (pending > 0) {
         char text[8];
         std::snprintf(text, sizeof text, "%s%c", cents_text, shown(pending_sign));
@@ -346,16 +354,16 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
             }
         } else if (key == CODE_BACKSPACE) {
             if (cents_value(cents_text) == 0) {
-                pending = -3;
+                pending = CENTS_BACKSPACE_EMPTY;
             } else {
                 shift_digits_right(cents_text, CENTS_PLACES);
                 cents_text[0] = '0';
                 state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
             }
         } else if (key == '.') {
-            pending = -2;
+            pending = CENTS_LEFT;
         } else if (key == CODE_CTRL_BACKSPACE) {
-            pending = -1;
+            pending = CENTS_CLEARED;
         } else if (key == CODE_ENTER || is_sign_key(key)) {
             if (complete_with(key, index, pending_sign, row_is_check, r, xc + 1, xc))
                 pending = EDIT_STORED;
@@ -363,9 +371,9 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
             if (toggle_mark(index)) mark_toggled = !mark_toggled;
             write_mark_highlighted(reg.slots[index].mark, cursor_col == xc - 1 ? 9 : 10);
         } else if (key == CODE_ESCAPE) {
-            pending = first_run_mode ? first_run_escape() : escape_menu(index);
+            pending = first_run_mode ? first_run_escape() : escape_menu_hook();
         } else if (key == '?') {
-            if (!first_run_mode) pending = -32;
+            if (!first_run_mode) pending = FIELD_HELP;
         } else if (key == KEY_EXTENDED) {
             if (first_run_mode) {
                 read_key();
@@ -373,7 +381,7 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
                 pending = EDIT_KEY;
             }
         } else {
-            pending = 10;
+            pending = FIELD_KEY_IGNORED;
         }
     }
     return pending;

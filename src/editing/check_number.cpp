@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "menus/prompts.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -9,8 +10,8 @@ constexpr int FIELD_WIDTH = 4;
 
 // The first hint has 30 leading blanks, the one written after a refusal 27.
 void write_hint(int leading_blanks) {
-    set_text_position(SCREEN_ROWS, 1);
-    write_formatted("%*sHit <Esc> to cancel.", leading_blanks, "");
+    blank_prompt_row(1, leading_blanks);
+    write_on_prompt_row(1 + leading_blanks, "Hit <Esc> to cancel.");
 }
 
 }  // namespace
@@ -67,8 +68,7 @@ uint16_t enter_check_number() {
             }
         }
         if (cancelled) {
-            set_text_position(SCREEN_ROWS, 1);
-            write_formatted("%50s", "");
+            blank_prompt_row(1, 50);
             set_text_position(p.row, p.col);
             write_formatted("    ");
             return 0;

@@ -45,8 +45,7 @@ void edit_comment(char* comment) {
     }
 
     TextPosition p = get_text_position();
-    set_text_position(SCREEN_ROWS, HINT_COLUMN);
-    write_formatted("Press Alt-D to enter today's date.");
+    write_on_prompt_row(HINT_COLUMN, "Press Alt-D to enter today's date.");
     set_text_position(p.row, p.col);
 
     int place = 1;
@@ -91,7 +90,6 @@ void edit_comment(char* comment) {
         }
     }
 
-    set_text_position(SCREEN_ROWS, HINT_COLUMN);
-    write_formatted("%34s", "");
+    blank_prompt_row(HINT_COLUMN, 34);
     set_text_position(p.row, p.col);
 }

@@ -7,16 +7,14 @@
 #include "console/console.h"
 #include "editing/check_number.h"
 #include "editing/comment.h"
+#include "editing/loop_view.h"
 #include "menus/prompts.h"
 #include "register/register.h"
+#include "screen/layout.h"
 #include "screen/screen.h"
 
 namespace {
 
-constexpr int FIRST_REGISTER_LINE = 6;
-constexpr int LAST_REGISTER_LINE = 23;
-constexpr int NUMBER_COLUMN = 6;
-constexpr int LAST_COLUMN = 61;
 
 void write_number_highlighted(int line, uint16_t number) {
     char text[16];
@@ -124,7 +122,9 @@ void delete_row(int top, int current, int last) {
 
 }  // namespace
 
-int handle_function_key(int& top, int& current) {
+void handle_function_key(LoopView& view) {
+    int& top = view.top_index;
+    int& current = view.current_index;
     // A damaged closed file can hold no row at all; slot 0 is still the one
     // shown, and no command may move before it.
     int last = std::max(0, is_active_file + reg.entry_count - 1);
@@ -207,5 +207,5 @@ int handle_function_key(int& top, int& current) {
 
     // Keys typed while the command ran are dropped.
     while (key_waiting()) read_key();
-    return current - top;
+    view.screen_row = current - top;
 }

@@ -277,9 +277,9 @@ void append_entry(std::string& out, const Entry& e) {
 
 }  // namespace
 
-std::string format_account_text() {
+std::string format_account_text(int last_slot) {
     std::string out;
-    int last = last_row();
+    int last = last_slot;
     if (last > ENTRY_SLOTS - 1) last = ENTRY_SLOTS - 1;
     out.reserve(64 + 96 * static_cast<size_t>(last + 1));
     // Precisions only bound the reads to the fields' sizes.

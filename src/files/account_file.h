@@ -40,8 +40,9 @@ void load_later_file(const char* name);
 // rest_offset receives where the entry lines start.
 int parse_account_text(const std::string& text, size_t* rest_offset);
 
-// Formats the Register as file bytes, slots 0..last_row, marks as they stand.
-std::string format_account_text();
+// Formats the Register as file bytes, slots 0..last_slot (at most the last
+// slot there is), marks as they stand.
+std::string format_account_text(int last_slot = last_row());
 
 // Turns every non-blank mark of slots 0..last_row into 'O'.
 void mark_saved_rows();

@@ -3,21 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/help.h"
 #include "console/console.h"
 #include "editing/check_number.h"
-#include "editing/edit_result.h"
+#include "menus/edit_result.h"
+#include "menus/help_pages.h"
 #include "menus/prompts.h"
 #include "print/report.h"
 #include "register/register.h"
+#include "screen/layout.h"
 #include "screen/screen.h"
 
 namespace {
-
-constexpr int PROMPT_ROW = 25;
-constexpr int FIRST_REGISTER_LINE = 6;
-constexpr int LAST_REGISTER_LINE = 23;
-constexpr int NUMBER_COLUMN = 6;
 
 // A menu line is a prompt line whose answering keys each stand for a result.
 struct MenuKey {
@@ -25,8 +21,6 @@ struct MenuKey {
     int result;
 };
 
-#define BLANK_73 "                                                                         "
-#define BLANK_79 BLANK_73 "      "
 
 enum EscapeOption { OPT_CHANGE_NUMBER, OPT_PRINT, OPT_FILE, OPT_QUIT, OPT_HELP, OPT_CANCEL };
 
@@ -85,13 +79,8 @@ int result_of(const MenuKey (&table)[N], int key) {
     return table[N - 1].result;  // not reached: the prompt takes only listed keys
 }
 
-void write_line(const char* text) {
-    set_text_position(PROMPT_ROW, 1);
-    write_formatted("%s", text);
-}
-
 void wipe_prompt() {
-    write_line(BLANK_79);
+    blank_prompt_row(1, 79);
 }
 
 void write_number(int line, uint16_t number, bool highlighted) {
@@ -152,28 +141,29 @@ int quit_choice() {
     return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY;
 }
 
-void show_help(int i, int line) {
+void show_help(const LoopView& view) {
     show_menu_help();
-    int s = line - FIRST_REGISTER_LINE;
-    draw_page(i - s);
-    highlight_row(i, s);
+    draw_page(view.top_index);
+    highlight_row(view.current_index, view.screen_row);
 }
 
 }  // namespace
 
-int escape_menu(int index) {
+int escape_menu(const LoopView& view) {
+    const int index = view.current_index;
+    const int line = FIRST_REGISTER_LINE + view.screen_row;
     TextPosition at = get_text_position();
     int option;
     // The prompt procedure wipes the line on every answer; Help puts it
     // straight back, so the line stays up while the help page is shown.
     while ((option = result_of(ESCAPE_KEYS, ask_prompt(ESCAPE_LINE))) == OPT_HELP) {
-        write_line(ESCAPE_LINE.text);
-        show_help(index, at.row);
+        write_on_prompt_row(1, ESCAPE_LINE.text);
+        show_help(view);
     }
     int result = MENU_STAY;
     switch (option) {
         case OPT_CHANGE_NUMBER:
-            change_number(index, at.row);
+            change_number(index, line);
             break;
         case OPT_PRINT:
             print_choice(index);

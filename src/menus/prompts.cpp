@@ -5,10 +5,9 @@
 #include "console/console.h"
 #include "print/printer.h"
 #include "register/register.h"
+#include "screen/screen.h"
 
 namespace {
-
-constexpr int PROMPT_ROW = 25;
 
 void send_form_feed(int key) {
     if (key == 'f') printer_write("\f");
@@ -64,8 +63,7 @@ bool answers(const PromptLine& line, int key) {
 
 int ask_prompt(const PromptLine& line) {
     TextPosition saved = get_text_position();
-    set_text_position(PROMPT_ROW, 1);
-    write_formatted("%s", line.text);
+    write_on_prompt_row(1, line.text);
 
     int key;
     for (;;) {
@@ -81,8 +79,7 @@ int ask_prompt(const PromptLine& line) {
     }
     if (line.on_answer != nullptr) line.on_answer(key);
 
-    set_text_position(PROMPT_ROW, 1);
-    write_formatted("%*s", line.blank_width, "");
+    blank_prompt_row(1, line.blank_width);
     set_text_position(saved.row, saved.col);
     return key;
 }

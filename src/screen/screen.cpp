@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "register/register.h"
+#include "screen/layout.h"
 
 // Wide figures. Typed amounts have at most seven dollar digits, but totals
 // and balances (and amounts read from a file) can have up to ten. A figure
@@ -19,24 +20,13 @@
 
 namespace {
 
-constexpr int FIRST_LINE = 6;  // screen line of register row 0
-constexpr int AREA_LEFT = 2;
-constexpr int AREA_RIGHT = 79;
 constexpr int ROW_WIDTH = AREA_RIGHT - AREA_LEFT + 1;  // 78
-constexpr int CURSOR_COLUMN = 32;                      // last dollar digit of the amount
-
-constexpr int NUMBER_COLUMN = 6;
-constexpr int MARK_COLUMN = 17;
-constexpr int AMOUNT_POINT = 33;
-constexpr int TOTAL_POINT = 53;
-constexpr int BALANCE_POINT = 73;
-constexpr int LAST_COLUMN = 61;
 
 constexpr int HIGHLIGHT_TEXT = COLOR_BLACK_PC;
 constexpr int HIGHLIGHT_BACKGROUND = COLOR_LIGHT_GREY_PC;
 
 int line_of(int screen_row) {
-    return screen_row + FIRST_LINE;
+    return screen_row + FIRST_REGISTER_LINE;
 }
 
 // Frame rows: a pattern of 80 characters whose '|' are double vertical
@@ -346,9 +336,19 @@ void show_saved_marks(int top, int highlighted_screen_row) {
 }
 
 void scroll_rows_up() {
-    scroll_rectangle(SCROLL_UP, FIRST_LINE, AREA_LEFT, 23, AREA_RIGHT, 1, 0);
+    scroll_rectangle(SCROLL_UP, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT, 1, 0);
 }
 
 void scroll_rows_down() {
-    scroll_rectangle(SCROLL_DOWN, FIRST_LINE, AREA_LEFT, 23, AREA_RIGHT, 1, 0);
+    scroll_rectangle(SCROLL_DOWN, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT, 1, 0);
+}
+
+void write_on_prompt_row(int col, const char* text) {
+    set_text_position(PROMPT_ROW, col);
+    write_formatted("%s", text);
+}
+
+void blank_prompt_row(int col, int width) {
+    set_text_position(PROMPT_ROW, col);
+    write_formatted("%*s", width, "");
 }

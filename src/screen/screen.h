@@ -5,6 +5,12 @@
 // instead of showing (a line end, a backspace, a NUL), else c itself.
 char shown(char c);
 
+// The two ways to write on the prompt line: text from column col, or width
+// blanks from column col. Both keep the cells' colours and leave the cursor
+// after what they wrote.
+void write_on_prompt_row(int col, const char* text);
+void blank_prompt_row(int col, int width);
+
 void draw_screen_frame();
 void draw_header_values();
 void draw_status();

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
+#include "menus/help_pages.h"
 #include "support/test_support.h"
 
 namespace {

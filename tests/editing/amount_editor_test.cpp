@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "editing/edit_result.h"
+#include "menus/edit_result.h"
 #include "register/register.h"
 #include "screen/screen.h"
 

@@ -117,7 +117,11 @@ class NavigationTest : public ::testing::Test {
     }
     int press(std::vector<int> keys) {
         headless_push_keys(keys);
-        return handle_function_key(top, current);
+        LoopView view{top, current, 0, nullptr, ""};
+        handle_function_key(view);
+        top = view.top_index;
+        current = view.current_index;
+        return view.screen_row;
     }
     int top = 0;
     int current = 0;

@@ -293,12 +293,12 @@ TEST_F(CrashConsistency, ContinuingInANewFile) {
             ready_next_row(r, true);
             if (r < 499) reg.entry_count = static_cast<uint16_t>(r + 1);
         }
-        current_index = 499;
-        screen_row = 17;
-        top_index = 482;
-        std::strcpy(current_file_name, "checking.act");
+        loop_view.current_index = 499;
+        loop_view.screen_row = 17;
+        loop_view.top_index = 482;
+        std::strcpy(loop_view.file_name, "checking.act");
     };
-    auto op = [] { continue_in_new_file(); };
+    auto op = [] { continue_in_new_file(loop_view); };
     int points = sweep(before, prepare, op, [](const Files& b, const Files& a, const Files& now) {
         for (const char* name : {"checking.001", "checking.002", "checking.act"}) {
             expect_one_of(b, a, now, name);

@@ -120,12 +120,12 @@ std::vector<Operation> operations() {
              accumulate_row(TOTAL_COLUMN, 499);
              e.balance = reg.slots[498].balance;
              ready_next_row(499, true);
-             current_index = 499;
-             screen_row = 17;
-             top_index = 482;
-             std::strcpy(current_file_name, "checking.act");
+             loop_view.current_index = 499;
+             loop_view.screen_row = 17;
+             loop_view.top_index = 482;
+             std::strcpy(loop_view.file_name, "checking.act");
          },
-         [] { continue_in_new_file(); }});
+         [] { continue_in_new_file(loop_view); }});
     ops.push_back({"conversion of a version-1 file",
                    {{"checking.act", version1_file(700)}},
                    [] {},

@@ -74,10 +74,10 @@ void type_rows(int from, int to, bool with_checks = true) {
 
 // The main loop's state with the highlight on slot 499 of a full page.
 void highlight_last_slot() {
-    current_index = LAST;
-    screen_row = 17;
-    top_index = LAST - 17;
-    std::strcpy(current_file_name, "checking.act");
+    loop_view.current_index = LAST;
+    loop_view.screen_row = 17;
+    loop_view.top_index = LAST - 17;
+    std::strcpy(loop_view.file_name, "checking.act");
 }
 
 void load_file(const char* name) {
@@ -120,11 +120,11 @@ protected:
     // checking.001, checking.002 and a new checking.act made by two continuations.
     void three_files() {
         full_first_file();
-        continue_in_new_file();
+        continue_in_new_file(loop_view);
         first_closed = read_file("checking.001");
         type_rows(1, LAST);
         highlight_last_slot();
-        continue_in_new_file();
+        continue_in_new_file(loop_view);
     }
 
     TempDir dir;
@@ -252,19 +252,19 @@ TEST_F(Series, ContinuationClosesTheFullFileAndStartsTheNewOne) {
     ASSERT_EQ(reg.slots[LAST].number, 433);
     confirm_entry = 1;
 
-    continue_in_new_file();
+    continue_in_new_file(loop_view);
 
     // The new active file, in the Register and on disk.
     EXPECT_EQ(reg.entry_count, 1);
     EXPECT_EQ(is_active_file, 1);
     EXPECT_STREQ(reg.prev_file, "checking.001");
     EXPECT_STREQ(reg.next_file, "checking.act");
-    EXPECT_STREQ(current_file_name, "checking.act");
-    EXPECT_EQ(current_index, 1);
-    EXPECT_EQ(screen_row, 1);
-    EXPECT_EQ(top_index, 0);
+    EXPECT_STREQ(loop_view.file_name, "checking.act");
+    EXPECT_EQ(loop_view.current_index, 1);
+    EXPECT_EQ(loop_view.screen_row, 1);
+    EXPECT_EQ(loop_view.top_index, 0);
     EXPECT_EQ(confirm_entry, 0);
-    EXPECT_EQ(current_editor, &edit_row_amount);
+    EXPECT_EQ(loop_view.editor, &edit_row_amount);
     EXPECT_EQ(read_file("checking.act"),
               crlf("2.00  checking.001  checking.act \n"
                    "   1   06/15/90   14:30:00\n"
@@ -301,7 +301,7 @@ TEST_F(Series, ContinuationClosesTheFullFileAndStartsTheNewOne) {
 TEST_F(Series, NewEntryRowAfterCheck9999IsNumbered0) {
     full_first_file();
     reg.slots[LAST].number = 9999;
-    continue_in_new_file();
+    continue_in_new_file(loop_view);
     EXPECT_EQ(reg.slots[0].number, 9999);
     EXPECT_EQ(reg.slots[1].number, 0);
 }
@@ -394,7 +394,7 @@ TEST_F(Series, RefusedContinuationWritesNothing) {
         write_file("checking.old", "older");
         c.arrange();
         const std::vector<std::string> before = files_here();
-        EXPECT_EXIT(continue_in_new_file(), ::testing::ExitedWithCode(c.status), c.message);
+        EXPECT_EXIT(continue_in_new_file(loop_view), ::testing::ExitedWithCode(c.status), c.message);
         EXPECT_EQ(files_here(), before);
         EXPECT_EQ(read_file("checking.act"), on_disk_before);
         EXPECT_EQ(read_file("checking.old"), "older");
@@ -416,8 +416,8 @@ TEST_F(Series, NoFileIsClosedAfter999) {
     // Called directly, the continuation refuses the same way.
     type_rows(LAST, LAST);
     headless_type("z");
-    continue_in_new_file();
-    EXPECT_STREQ(current_file_name, "checking.act");
+    continue_in_new_file(loop_view);
+    EXPECT_STREQ(loop_view.file_name, "checking.act");
     EXPECT_EQ(is_active_file, 1);
     EXPECT_EQ(files_here(), std::vector<std::string>{"checking.act"});
     EXPECT_EQ(read_file("checking.act"), on_disk_before);
@@ -439,9 +439,9 @@ TEST_F(Series, TakenNumberIsRefusedAndNothingWritten) {
     // Called directly, the continuation refuses the same way.
     type_rows(LAST, LAST);
     headless_type("z");
-    continue_in_new_file();
+    continue_in_new_file(loop_view);
     EXPECT_EQ(headless_keys_left(), 0);
-    EXPECT_STREQ(current_file_name, "checking.act");
+    EXPECT_STREQ(loop_view.file_name, "checking.act");
     EXPECT_EQ(is_active_file, 1);
     EXPECT_EQ(reg.entry_count, LAST);
     EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
@@ -454,7 +454,7 @@ TEST_F(Series, TakenNumberIsRefusedAndNothingWritten) {
     EXPECT_EXIT(
         {
             headless_dump_on_exit("screen.txt");
-            continue_in_new_file();
+            continue_in_new_file(loop_view);
         },
         ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
     const std::string screen = read_file("screen.txt");

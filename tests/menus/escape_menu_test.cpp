@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "editing/edit_result.h"
+#include "menus/edit_result.h"
 #include "print/printer.h"
 #include "print/small_register.h"
 #include "register/register.h"
@@ -35,6 +35,11 @@ void show_register(const std::vector<uint16_t>& numbers, int highlighted) {
     draw_page(0);
     highlight_row(highlighted, highlighted);
     set_text_position(6 + highlighted, 32);  // where the amount editor stands
+}
+
+// The view of a register drawn from slot 0 with row index highlighted.
+LoopView view_at(int index) {
+    return LoopView{0, index, index, nullptr, ""};
 }
 
 std::string cells(int row, int col, int width) {
@@ -69,7 +74,7 @@ TEST(EscapeMenu, ShowsItsLineWhileWaiting) {
         TempDir dir;
         std::string dump = dir.path() + "/menu_dump.txt";
         headless_dump_on_exit(dump);
-        EXPECT_EXIT(escape_menu(1), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+        EXPECT_EXIT(escape_menu(view_at(1)), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
         EXPECT_EQ(read_file(dump).substr(24 * 81, 80),
                   "Choose:  (1) Change Number  (2) Print  (3) File  (4) Quit  (?) Help  (0) Cancel"
                   " ")
@@ -91,7 +96,7 @@ TEST(EscapeMenu, SubMenuLinesStandAtTheirColumns) {
         TempDir dir;
         std::string dump = dir.path() + "/sub_dump.txt";
         headless_dump_on_exit(dump);
-        EXPECT_EXIT(escape_menu(1), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+        EXPECT_EXIT(escape_menu(view_at(1)), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
         EXPECT_EQ(read_file(dump).substr(24 * 81, 80), c.line + std::string(80 - 73, ' '));
     }
 }
@@ -127,7 +132,7 @@ TEST(EscapeMenu, ResultsOfEveryOption) {
         printer_use_memory();
         headless_push_keys(c.keys);
         TextPosition before = get_text_position();
-        EXPECT_EQ(escape_menu(2), c.result) << "first key " << c.keys[0];
+        EXPECT_EQ(escape_menu(view_at(2)), c.result) << "first key " << c.keys[0];
         expect_closed_cleanly(before);
         EXPECT_EQ(printer_memory(), "");
     }
@@ -156,7 +161,7 @@ TEST(EscapeMenu, ChangeNumberRenumbersTheRunOnScreenAndInTheRegister) {
     headless_push_keys({'1'});
     headless_type("200\r");
     headless_push_keys({'y'});
-    EXPECT_EQ(escape_menu(1), MENU_STAY);
+    EXPECT_EQ(escape_menu(view_at(1)), MENU_STAY);
     const uint16_t want[] = {0, 200, 201, 0, 202, 110};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(reg.slots[i].number, want[i]) << i;
     EXPECT_EQ(cells(7, 6, 5), "0200 ");
@@ -173,7 +178,7 @@ TEST(EscapeMenu, CancelledNumberEntryRestoresTheOldNumber) {
     show_register({0, 105, 106}, 1);
     TextPosition before = get_text_position();
     headless_push_keys({'c', '9', '9', CODE_ESCAPE});
-    EXPECT_EQ(escape_menu(1), MENU_STAY);
+    EXPECT_EQ(escape_menu(view_at(1)), MENU_STAY);
     EXPECT_EQ(reg.slots[1].number, 105);
     EXPECT_EQ(reg.slots[2].number, 106);
     EXPECT_EQ(cells(7, 6, 5), "0105 ");
@@ -186,7 +191,7 @@ TEST(EscapeMenu, ChangeNumberOnSlotZeroChangesNothing) {
     std::string screen = headless_screen();
     TextPosition before = get_text_position();
     headless_push_keys({'C'});
-    EXPECT_EQ(escape_menu(0), MENU_STAY);
+    EXPECT_EQ(escape_menu(view_at(0)), MENU_STAY);
     EXPECT_EQ(reg.slots[0].number, 0);
     EXPECT_EQ(reg.slots[1].number, 105);
     EXPECT_EQ(headless_screen(), screen);
@@ -201,7 +206,7 @@ TEST(EscapeMenu, RenumberedRowsBelowTheScreenChangeOnlyInTheRegister) {
     headless_push_keys({'1'});
     headless_type("500\r");
     headless_push_keys({'y'});
-    EXPECT_EQ(escape_menu(17), MENU_STAY);
+    EXPECT_EQ(escape_menu(view_at(17)), MENU_STAY);
     for (int i = 17; i < 25; ++i) EXPECT_EQ(reg.slots[i].number, 500 + i - 17) << i;
     EXPECT_EQ(reg.slots[16].number, 16);
     EXPECT_EQ(cells(23, 6, 5), "0500 ");
@@ -214,7 +219,7 @@ TEST(EscapeMenu, HelpKeepsTheMenuOpenAndRedrawsTheRegister) {
     std::string screen = headless_screen();
     TextPosition before = get_text_position();
     headless_push_keys({'?', 'x', 'h', 'x', '0'});
-    EXPECT_EQ(escape_menu(1), MENU_STAY);
+    EXPECT_EQ(escape_menu(view_at(1)), MENU_STAY);
     std::string after = headless_screen();
     // The register rows are back as they were; only the prompt line differs
     // (it was written while the menu was open, then wiped).
@@ -243,7 +248,7 @@ TEST(EscapeMenu, PrintFromHiliteOnTheNewEntryRowStartsAboveIt) {
         printer_use_memory();
         headless_push_keys(c.keys);
         TextPosition before = get_text_position();
-        EXPECT_EQ(escape_menu(4), MENU_STAY);
+        EXPECT_EQ(escape_menu(view_at(4)), MENU_STAY);
         std::string job = printer_memory();
         EXPECT_NE(job.find(c.entries), std::string::npos) << job;
         std::string heading = "comments          \n";
