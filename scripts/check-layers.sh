@@ -84,10 +84,29 @@ while IFS= read -r file; do
            sed -E 's/^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*/\1:/')
 done < <(find src -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 
-# A module is a header and its .cpp; tsort names the modules of any loop.
-if [ -s "$edges" ] && ! loops=$(sort -u "$edges" | tsort 2>&1 >/dev/null); then
+# A module is a header and its .cpp; tsort names the modules of any loop. A
+# header without a .cpp of its own (shared constants, a private state header)
+# counts as part of each module that includes it: its includes become theirs.
+contracted=$(find src -name '*.cpp' | sed 's|^src/||; s|\.cpp$||' | awk '
+  NR == FNR { has_cpp[$1] = 1; next }
+  { from[++n] = $1; to[n] = $2; out[$1] = out[$1] " " $2 }
+  END {
+    for (i = 1; i <= n; i++) {
+      if (!has_cpp[from[i]]) continue
+      delete seen; m = split(to[i], queue, " "); head = 1
+      while (head <= m) {
+        t = queue[head++]
+        if (t in seen) continue
+        seen[t] = 1
+        if (has_cpp[t]) { if (t != from[i]) print from[i], t; continue }
+        k = split(out[t], more, " ")
+        for (j = 1; j <= k; j++) queue[++m] = more[j]
+      }
+    }
+  }' - "$edges" | sort -u)
+if [ -n "$contracted" ] && ! loops=$(tsort 2>&1 >/dev/null <<<"$contracted"); then
   echo "check-layers: a loop of includes between modules:" >&2
-  echo "$loops" | sed -n 's/^tsort: //p' | grep -v 'input contains a loop' >&2 || true
+  echo "$loops" | sed -n 's/^tsort: //p' | grep -v 'input contains a loop' | awk '!seen[$0]++' >&2 || true
   status=1
 fi
 
