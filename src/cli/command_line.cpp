@@ -74,7 +74,7 @@ const Subcommand* find_command(const Subcommand* commands, const char* name) {
     return nullptr;
 }
 
-int show_help(const FrontDoor& door) {
+void show_help(const FrontDoor& door) {
     std::FILE* out = door.out;
     bool any_command = door.commands[0].name != nullptr;
     std::fputs("Usage: talveno [DIR]\n", out);
@@ -113,12 +113,19 @@ int show_help(const FrontDoor& door) {
         "\n"
         "The keys, the Escape menu and the exit statuses are in the manual: man talveno\n",
         out);
-    return 0;
 }
 
-int show_version(const FrontDoor& door) {
+void show_version(const FrontDoor& door) {
     std::fputs("talveno " TALVENO_VERSION "\n", door.out);
-    return 0;
+}
+
+// Help or version that did not reach standard output (a full disk, a closed
+// pipe) is a failure, not a success.
+int output_written(const FrontDoor& door) {
+    if (std::fflush(door.out) == 0 && !std::ferror(door.out)) return 0;
+    int error = errno;
+    std::fprintf(door.err, "talveno: cannot write to standard output: %s\n", std::strerror(error));
+    return STATUS_USAGE;
 }
 
 // Scans args from the start with getopt_long: --help and --version act at
@@ -130,8 +137,13 @@ int read_options(std::vector<char*>& args, const char* optstring, const FrontDoo
     int argc = static_cast<int>(args.size()) - 1;
     int c = getopt_long(argc, args.data(), optstring, LONG_OPTIONS, nullptr);
     if (c == -1) return -1;
-    if (c == 'h') return show_help(door);
-    if (c == 'V') return show_version(door);
+    if (c == 'h' || c == 'V') {
+        if (c == 'h')
+            show_help(door);
+        else
+            show_version(door);
+        return output_written(door);
+    }
     return refused_option(door, args.data());
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,19 @@ TEST(Binary, CommandLinesWithoutATerminal) {
     }
     EXPECT_FALSE(path_exists("checking.act"));
     EXPECT_FALSE(path_exists("account/checking.act"));
+}
+
+TEST(Binary, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+    TempDir dir;
+    for (const char* option : {"--help", "--version"}) {
+        int status = std::system(
+            (std::string(TALVENO_BINARY) + " " + option + " >/dev/full 2>err.txt").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << option;
+        EXPECT_EQ(read_file("err.txt"),
+                  "talveno: cannot write to standard output: No space left on device\n")
+            << option;
+    }
 }
 
 TEST(Binary, HelpSaysWhatItIsTheFormsTheFilesAndWhereTheKeysAre) {
