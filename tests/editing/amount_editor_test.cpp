@@ -12,6 +12,7 @@
 #include "menus/edit_result.h"
 #include "register/register.h"
 #include "screen/screen.h"
+#include "support/register_builder.h"
 
 namespace {
 
@@ -32,31 +33,17 @@ class AmountEditorTest : public ::testing::Test {
     // slot 2 a deposit of 100.00; slot 3 the new-entry row numbered 102.
     void SetUp() override {
         console_start_headless();
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
+        TestRegister spec;
+        spec.rows = {{0, 'O', m('+', 500, 0)},
+                     {101, ' ', m('-', 25, 0)},
+                     {0, ' ', m('+', 100, 0)},
+                     {102, ' ', m('+', 0, 0)}};
+        spec.prev_file = "checking.act";
+        spec.next_file = "checking.act";
+        build_register(spec);
         confirm_entry = 0;
-        std::strcpy(reg.prev_file, "checking.act");
-        std::strcpy(reg.next_file, "checking.act");
-        reg.entry_count = 3;
-        set_row(0, 'O', 0, m('+', 500, 0));
-        set_row(1, ' ', 101, m('-', 25, 0));
-        set_row(2, ' ', 0, m('+', 100, 0));
-        set_row(3, ' ', 102, m('+', 0, 0));
-        recompute();
         draw_screen_frame();
         draw_page(0);
-    }
-    void set_row(int i, char mark, uint16_t number, Money amount) {
-        reg.slots[i].mark = mark;
-        reg.slots[i].number = number;
-        reg.slots[i].amount = amount;
-    }
-    void recompute() {
-        reg.slots[0].total = reg.slots[0].amount;
-        reg.slots[0].balance = reg.slots[0].mark != ' ' ? reg.slots[0].amount : m('+', 0, 0);
-        recompute_totals_after(0);
-        recompute_balances_after(0);
     }
     int edit(int row, const std::vector<int>& keys) {
         highlight_row(row, row);
@@ -147,7 +134,7 @@ TEST_F(AmountEditorTest, MarkingAdjustsTheLaterBalancesWhenTheCallEnds) {
     for (const Case& c : cases) {
         SetUp();
         reg.slots[c.row].mark = c.mark_before;
-        recompute();
+        recompute_from_opening();
         std::vector<int> keys = typed(c.keys);
         keys.push_back(0);
         keys.push_back(SCAN_DOWN);
@@ -202,7 +189,7 @@ TEST_F(AmountEditorTest, CompletingAnExistingRowRenumbersAndReportsIt) {
     for (const Case& c : cases) {
         SetUp();
         reg.slots[c.row].mark = c.mark;
-        recompute();
+        recompute_from_opening();
         EXPECT_EQ(edit(c.row, typed(c.keys)), c.code) << c.keys;
         EXPECT_EQ(reg.slots[1].number, c.n1) << c.keys;
         EXPECT_EQ(reg.slots[2].number, c.n2) << c.keys;
@@ -252,7 +239,7 @@ TEST_F(AmountEditorTest, OpeningRow) {
 
     SetUp();
     reg.slots[0].mark = ' ';
-    recompute();
+    recompute_from_opening();
     EXPECT_EQ(edit(0, typed("\x7f"
                             "600+")),
               EDIT_STORED);

@@ -16,6 +16,7 @@
 #include "screen/screen.h"
 #include "support/child_run.h"
 #include "support/money_check.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,32 +34,18 @@ struct Txn {
 // carrying the pending check number. Comments name the slot ("row 3") so
 // that moved rows can be recognised.
 void build(const std::vector<Txn>& txns, uint8_t active, uint16_t pending = 0) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active;
-    std::strcpy(reg.version, "2.00");
-    std::strcpy(reg.prev_file, "checking.act");
-    std::strcpy(reg.next_file, "checking.act");
-    reg.slots[0].amount = make_money('+', 1000, 0);
-    for (size_t i = 0; i < txns.size(); ++i) {
-        Entry& e = reg.slots[i + 1];
-        e.number = txns[i].number;
-        e.mark = txns[i].mark;
-        e.amount = make_money(txns[i].sign, txns[i].dollars, txns[i].cents);
-        std::snprintf(e.comment, sizeof e.comment, "row %d", static_cast<int>(i + 1));
-    }
-    int n = static_cast<int>(txns.size());
-    if (active) {
-        Entry& e = reg.slots[n + 1];
-        e.number = pending;
-        e.amount = make_money('+', 0, 0);
-        e.comment[0] = '\0';
-    }
-    reg.entry_count = static_cast<uint16_t>(n + 1);
-    reg.slots[0].total = reg.slots[0].amount;
-    reg.slots[0].balance = make_money('+', 0, 0);
-    recompute_totals_after(0);
-    recompute_balances_after(0);
+    TestRegister spec;
+    spec.active = active != 0;
+    spec.version = "2.00";
+    spec.prev_file = "checking.act";
+    spec.next_file = "checking.act";
+    spec.rows.push_back({0, ' ', make_money('+', 1000, 0)});
+    for (size_t i = 0; i < txns.size(); ++i)
+        spec.rows.push_back({txns[i].number, txns[i].mark,
+                             make_money(txns[i].sign, txns[i].dollars, txns[i].cents),
+                             "row " + std::to_string(i + 1)});
+    if (active) spec.rows.push_back({pending, ' ', make_money('+', 0, 0)});
+    build_register(spec);
     confirm_entry = 0;
     show_mode = 1;
 }

@@ -16,6 +16,7 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "support/money_check.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -31,37 +32,21 @@ std::set<std::string> listing() {
     return names;
 }
 
-struct Row {
-    uint16_t number;
-    char mark;
-    Money amount;
-    const char* comment;
-};
-
 // Writes a file of the series; row 0 carries total and balance, the rest
 // are recomputed from it.
 void put_file(const char* name, const char* prev, const char* next, bool active, Money total0, Money balance0,
-              const std::vector<Row>& rows) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active ? 1 : 0;
-    std::strcpy(reg.version, "2.00");
-    std::strcpy(reg.prev_file, prev);
-    std::strcpy(reg.next_file, next);
-    std::strcpy(reg.last_date, "06/15/90");
-    std::strcpy(reg.last_time, "14:30:00");
-    reg.entry_count = static_cast<uint16_t>(active ? rows.size() - 1 : rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        Entry& e = reg.slots[i];
-        e.number = rows[i].number;
-        e.mark = rows[i].mark;
-        e.amount = rows[i].amount;
-        std::snprintf(e.comment, sizeof e.comment, "%s", rows[i].comment);
-    }
-    reg.slots[0].total = total0;
-    reg.slots[0].balance = balance0;
-    recompute_totals_after(0);
-    recompute_balances_after(0);
+              const std::vector<TestRow>& rows) {
+    TestRegister spec;
+    spec.rows = rows;
+    spec.active = active;
+    spec.version = "2.00";
+    spec.prev_file = prev;
+    spec.next_file = next;
+    spec.last_date = "06/15/90";
+    spec.last_time = "14:30:00";
+    spec.opening_total = total0;
+    spec.opening_balance = balance0;
+    build_register(spec);
     write_file(name, format_account_text());
 }
 

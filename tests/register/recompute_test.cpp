@@ -6,6 +6,7 @@
 
 #include "register/register.h"
 #include "support/money_check.h"
+#include "support/register_builder.h"
 
 namespace {
 
@@ -20,20 +21,12 @@ struct Row {
 // Loads rows 0.. into a fresh first file and brings every total and balance
 // in line the way the editors do, through the operations under test.
 void build(const std::vector<Row>& rows, uint8_t active, int entry_count) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active;
-    reg.entry_count = static_cast<uint16_t>(entry_count);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        Entry& e = reg.slots[i];
-        e.number = rows[i].number;
-        e.mark = rows[i].mark;
-        e.amount = make_money(rows[i].sign, rows[i].dollars, rows[i].cents);
-    }
-    reg.slots[0].total = reg.slots[0].amount;
-    reg.slots[0].balance = reg.slots[0].mark != ' ' ? reg.slots[0].amount : make_money('+', 0, 0);
-    recompute_totals_after(0);
-    recompute_balances_after(0);
+    TestRegister spec;
+    spec.active = active != 0;
+    spec.entry_count = entry_count;
+    for (const Row& r : rows)
+        spec.rows.push_back({r.number, r.mark, make_money(r.sign, r.dollars, r.cents)});
+    build_register(spec);
 }
 
 std::vector<uint16_t> numbers(int from, int to) {

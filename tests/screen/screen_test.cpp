@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "register/register.h"
+#include "support/register_builder.h"
 
 namespace {
 
@@ -20,30 +21,30 @@ std::string cells(int row, int from, int to) {
                                     static_cast<size_t>(to - from + 1));
 }
 
+// An active file alone in its series, with no rows yet.
+TestRegister series_of_one() {
+    TestRegister spec;
+    spec.prev_file = "checking.act";
+    spec.next_file = "checking.act";
+    return spec;
+}
+
 class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         console_start_headless();
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
-        std::strcpy(reg.prev_file, "checking.act");
-        std::strcpy(reg.next_file, "checking.act");
+        build_register(series_of_one());
     }
-    // Slots 0..n-1 of the active file; slot n the new-entry row.
+    // Slots 0..n-1 of the active file, unmarked checks of 1.25 after an
+    // opening 1000.00; slot n the new-entry row.
     void fill(int n) {
-        reg.entry_count = static_cast<uint16_t>(n);
-        reg.slots[0].amount = make_money('+', 1000, 0);
-        reg.slots[0].total = reg.slots[0].amount;
-        reg.slots[0].balance = make_money('+', 0, 0);
-        for (int i = 1; i <= n; ++i) {
-            Entry& e = reg.slots[i];
-            e.number = static_cast<uint16_t>(100 + i);
-            e.amount = i == n ? make_money('+', 0, 0) : make_money('-', 1, 25);
-            e.total = add_money(reg.slots[i - 1].total, e.amount);
-            e.balance = reg.slots[i - 1].balance;
-            std::snprintf(e.comment, sizeof e.comment, "row %d", i);
-        }
+        TestRegister spec = series_of_one();
+        spec.rows.push_back({0, ' ', make_money('+', 1000, 0)});
+        for (int i = 1; i <= n; ++i)
+            spec.rows.push_back({static_cast<uint16_t>(100 + i), ' ',
+                                 i == n ? make_money('+', 0, 0) : make_money('-', 1, 25),
+                                 "row " + std::to_string(i)});
+        build_register(spec);
     }
 };
 
