@@ -165,19 +165,23 @@ int parse_account_text(const std::string& text, size_t* rest_offset) {
     return 0;
 }
 
-namespace {
+// A file larger than this is no account file, and is not read whole.
+constexpr off_t MAX_FILE_BYTES = 1024 * 1024;
 
-// Reads the whole file through a descriptor opened for update: a file this
-// user cannot write is refused before it is shown, not when it is saved.
 // Only a regular file is an account file: a pipe or a device would be read
 // until it ends, which may be never.
-bool read_whole_file(const char* name, std::string& out) {
-    int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+int read_account_bytes(const char* name, std::string& out, bool for_update) {
+    int fd = open(name, (for_update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return EXIT_OPEN_FOR_ACCOUNT;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return false;
+        errno = EINVAL;
+        return EXIT_OPEN_FOR_ACCOUNT;
+    }
+    if (st.st_size > MAX_FILE_BYTES) {
+        close(fd);
+        return EXIT_TOO_MANY_SLOTS;
     }
     out.clear();
     char buf[65536];
@@ -185,24 +189,30 @@ bool read_whole_file(const char* name, std::string& out) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n > 0) {
             out.append(buf, static_cast<size_t>(n));
+            if (out.size() > static_cast<size_t>(MAX_FILE_BYTES)) {  // grew while read
+                close(fd);
+                return EXIT_TOO_MANY_SLOTS;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
+            int saved = errno;
             close(fd);
-            return false;
+            errno = saved;
+            return EXIT_OPEN_FOR_ACCOUNT;
         }
     }
     close(fd);
-    return true;
+    return 0;
 }
-
-}  // namespace
 
 namespace {
 
 int load_file(const char* name, bool may_convert, std::string* version1_entries) {
     std::string text;
-    if (!read_whole_file(name, text)) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
+    int read_status = read_account_bytes(name, text, true);
+    if (read_status == EXIT_TOO_MANY_SLOTS) fatal_exit(read_status, MSG_SPURIOUS, name);
+    if (read_status != 0) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
     size_t rest = 0;
     int status = parse_account_text(text, &rest);
     if (status == 0) return LOAD_OK;

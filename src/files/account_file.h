@@ -20,6 +20,12 @@ constexpr int EXIT_NO_CHECK_NUMBER = 67;
 constexpr int EXIT_TOO_MANY_RECORDS = 59;
 constexpr int EXIT_RELOAD_AFTER_SAVE = 62;
 
+// The bytes of an account file: a regular file of at most 1 MiB, read whole.
+// for_update opens it for writing too, so that a file this user cannot write
+// is refused before it is shown. 0, EXIT_OPEN_FOR_ACCOUNT (errno set), or
+// EXIT_TOO_MANY_SLOTS for a file larger than any account file can be.
+int read_account_bytes(const char* name, std::string& out, bool for_update);
+
 // What load_account_file found in a file it could read.
 constexpr int LOAD_OK = 0;
 constexpr int LOAD_VERSION1 = 1;  // version-1 text: converted or declined by the caller

@@ -1,8 +1,10 @@
 // A save killed at any moment must leave an account that loads, with every
 // file either as it was or as the save meant to leave it, and the last good
-// contents kept. Each operation runs in a traced child that is killed with
-// SIGKILL on entry to its n-th file system call, for every n up to the
-// number of such calls the whole operation makes.
+// contents kept; once the next start has finished or undone what the killed
+// run began, a change of several files is there whole or not at all. Each
+// operation runs in a traced child that is killed with SIGKILL on entry to
+// its n-th file system call, for every n up to the number of such calls the
+// whole operation makes.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +29,7 @@
 #include "files/account_file.h"
 #include "files/save.h"
 #include "files/series.h"
+#include "files/transaction.h"
 #include "register/register.h"
 #include "support/child_run.h"
 #include "support/test_support.h"
@@ -176,9 +179,15 @@ class CrashConsistency : public ::testing::Test {
             prepare();
             TracedRun killed = run_traced(op, n);
             EXPECT_FALSE(killed.completed) << "kill point " << n;
-            Files now = files_here();
             SCOPED_TRACE("killed at call " + std::to_string(n) + " of " +
                          std::to_string(full.calls));
+            // What the next start does, under the lock, before anything else.
+            EXPECT_EQ(recover_transactions(), 0);
+            Files now = files_here();
+            for (const auto& [name, bytes] : now) {
+                EXPECT_FALSE(is_temporary(name)) << "temporary file " << name << " left";
+                EXPECT_NE(name, INTENT_RECORD_NAME) << "intent record left";
+            }
             for (const auto& [name, bytes] : now) {
                 bool known = before.count(name) || after.count(name) || is_temporary(name) ||
                              is_spare_backup(name);
@@ -205,6 +214,22 @@ void expect_one_of(const Files& before, const Files& after, const Files& now,
     bool as_before = before.count(name) && before.at(name) == it->second;
     bool as_after = after.count(name) && after.at(name) == it->second;
     EXPECT_TRUE(as_before || as_after) << name << " is neither as before nor as after";
+}
+
+// Every account file and backup as before, or every one as after: the
+// series is never a mix.
+void expect_whole_series(const Files& before, const Files& after, const Files& now) {
+    bool all_before = true;
+    bool all_after = true;
+    std::set<std::string> names;
+    for (const Files* f : {&before, &after, &now})
+        for (const auto& [name, bytes] : *f) names.insert(name);
+    for (const std::string& name : names) {
+        auto in = [&](const Files& f) { return f.count(name) ? f.at(name) : std::string("\x01none"); };
+        if (in(now) != in(before)) all_before = false;
+        if (in(now) != in(after)) all_after = false;
+    }
+    EXPECT_TRUE(all_before || all_after) << "the series is a mix of before and after";
 }
 
 bool is_after(const Files& after, const Files& now, const std::string& name) {
@@ -261,15 +286,7 @@ TEST_F(CrashConsistency, UpdatingLaterFilesOfTheSeries) {
             ASSERT_TRUE(now.count(name));
             EXPECT_TRUE(loads(name, now.at(name))) << name;
         }
-        // The walk goes forward: a file is only rewritten after those before it.
-        for (int i = 0; i < 2; ++i) {
-            if (is_after(a, now, order[i + 1])) {
-                EXPECT_TRUE(is_after(a, now, order[i]))
-                    << order[i + 1] << " is updated but " << order[i] << " is not";
-            }
-        }
-        EXPECT_TRUE(is_after(a, now, "checking.act") || same(b, now, "checking.act") ||
-                    same(b, now, "checking.old") || same(a, now, "checking.old"));
+        expect_whole_series(b, a, now);
     });
     std::printf("[ kill points ] updating a series of three files: %d\n", points);
 }

@@ -240,7 +240,7 @@ TEST_F(FailingDisk, FileSizeLimit) {
 }
 
 // The limit lets the first file of a walk through but not the second: the
-// first stays written, as it is complete; the rest stay as they were.
+// update is one change, so every file stays as it was, the first one too.
 TEST_F(FailingDisk, FileSizeLimitPartWayThroughASeries) {
     Operation op = operations()[1];
     put_files(op.files);
@@ -255,16 +255,7 @@ TEST_F(FailingDisk, FileSizeLimitPartWayThroughASeries) {
     });
     EXPECT_EQ(end.status, EXIT_SAVE_CREATE) << end.err;
     EXPECT_NE(end.err.find("checking.002"), std::string::npos) << end.err;
-    Files now = files_here();
-    EXPECT_NE(now.at("checking.001"), before.at("checking.001"));
-    EXPECT_EQ(now.at("checking.002"), before.at("checking.002"));
-    EXPECT_EQ(now.at("checking.act"), before.at("checking.act"));
-    EXPECT_EQ(now.at("checking.old"), before.at("checking.001"));
-    clear_register();
-    reset_register_for_load();
-    is_active_file = 0;
-    EXPECT_EQ(parse_account_text(now.at("checking.001"), nullptr), 0);
-    EXPECT_EQ(now.size(), 4u) << "a temporary file was left";
+    EXPECT_EQ(files_here(), before) << "a file changed or a temporary file was left";
 }
 
 TEST_F(FailingDisk, FullFileSystem) {

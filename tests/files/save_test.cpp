@@ -14,6 +14,7 @@
 #include "console/headless.h"
 #include "files/account_file.h"
 #include "files/save.h"
+#include "files/transaction.h"
 #include "register/register.h"
 #include "support/money_check.h"
 #include "support/register_builder.h"
@@ -217,17 +218,26 @@ TEST_F(SaveTest, SeriesUpdateFromActiveFileIsOneSave) {
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
+// Temporary files of a dead run (this version's, and the fixed names of
+// earlier ones) are cleared under the lock at the next start; no other file is.
 TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
     write_file("checking.act", fixture("file_worked_example.act"));
-    write_file(".checking.act.tmp", "half a fi");
+    for (const char* stale : {".checking.act.tmp", ".checking.act.4242.7.tmp", ".checking.002.1.1.tmp"})
+        write_file(stale, "half a fi");
+    write_file(".notes.tmp", "mine");
+    write_file("checking.act.1.2.tmp", "mine too");
+    ASSERT_EQ(recover_transactions(), 0);
+    EXPECT_EQ(listing(),
+              (std::set<std::string>{".notes.tmp", "checking.act", "checking.act.1.2.tmp"}));
     open_file("checking.act");
     save_account_file("checking.act", "checking.old", "checking.bad");
-    EXPECT_EQ(listing(), (std::set<std::string>{"checking.act", "checking.old"}));
+    EXPECT_EQ(listing(), (std::set<std::string>{".notes.tmp", "checking.act", "checking.act.1.2.tmp",
+                                                "checking.old"}));
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
-// A saved file keeps the mode of the file it replaces; a new one gets what
-// an ordinary create gives. The relink of a closed file keeps it too.
+// A saved file keeps the mode of the file it replaces; a new one takes the
+// mode of the active file. The relink of a closed file keeps it too.
 TEST_F(SaveTest, SavesKeepTheFileMode) {
     const mode_t umask_before = umask(022);
     for (mode_t mode : {0600u, 0640u, 0444u}) {
@@ -247,10 +257,15 @@ TEST_F(SaveTest, SavesKeepTheFileMode) {
         ASSERT_EQ(stat("target", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
     }
+    ASSERT_EQ(chmod("checking.act", 0600), 0);
     save_account_file("checking.002", "checking.old", "checking.bad");
     struct stat st;
     ASSERT_EQ(stat("checking.002", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    unlink("checking.act");
+    save_account_file("checking.003", "checking.old", "checking.bad");
+    ASSERT_EQ(stat("checking.003", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "without an active file: what a create gives";
     umask(umask_before);
 }
 
@@ -276,30 +291,36 @@ TEST_F(SaveTest, WriteFileDurably) {
 // the child, so the files it leaves can be checked afterwards.
 using SaveDeathTest = SaveTest;
 
-TEST_F(SaveDeathTest, ClosedFileWithoutCheckNumbersEnds67AfterItIsWritten) {
+// A series update is one change: a walk that cannot go on leaves every file as it was.
+TEST_F(SaveDeathTest, ClosedFileWithoutCheckNumbersEnds67BeforeAnythingIsWritten) {
     put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
              {{0, ' ', {'+', 1, 0}, ""}, {0, ' ', {'+', 2, 0}, ""}});
     put_file("checking.act", "checking.001", "checking.act", true, make_money('+', 3, 0), make_money('+', 0, 0),
              {{7, ' ', {'+', 0, 0}, "Carry-over."}, {8, ' ', {'+', 0, 0}, ""}});
     const std::string act = read_file("checking.act");
     open_file("checking.001");
+    const std::string first = read_file("checking.001");
     reg.slots[1].amount = make_money('+', 5, 0);
     EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
                 ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER), "");
-    EXPECT_NE(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
+    EXPECT_EQ(read_file("checking.001"), first);
     EXPECT_EQ(read_file("checking.act"), act);
+    EXPECT_EQ(listing(), (std::set<std::string>{"checking.001", "checking.act"}));
 }
 
-TEST_F(SaveDeathTest, MissingNextFileEnds66AfterTheClosedFileIsWritten) {
+TEST_F(SaveDeathTest, MissingNextFileEnds66BeforeAnythingIsWritten) {
     build_series();
     unlink("checking.002");
     const std::string act = read_file("checking.act");
+    const std::string first = read_file("checking.001");
+    const std::set<std::string> before = listing();
     open_file("checking.001");
     reg.slots[1].amount = make_money('-', 11, 0);
     EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
                 ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "");
-    EXPECT_NE(read_file("checking.001").find("\"-\"11.0  "), std::string::npos);
+    EXPECT_EQ(read_file("checking.001"), first);
     EXPECT_EQ(read_file("checking.act"), act);
+    EXPECT_EQ(listing(), before);
 }
 
 // A version-1 file where the walk expects the active file (a backup put
@@ -321,9 +342,9 @@ TEST_F(SaveDeathTest, Version1ActiveFileMetByTheWalkIsRefused) {
         },
         ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
         "Spurious file checking.act exists, please delete and start over.");
-    EXPECT_NE(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
+    EXPECT_EQ(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
     EXPECT_EQ(read_file("checking.act"), v1);
-    EXPECT_EQ(listing(), (std::set<std::string>{"checking.001", "checking.act", "checking.old"}));
+    EXPECT_EQ(listing(), (std::set<std::string>{"checking.001", "checking.act"}));
 }
 
 TEST_F(SaveDeathTest, LoopInLinksEnds66) {

@@ -1,0 +1,549 @@
+#include "files/transaction.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+WriteProblem write_problem{"", 0};
+
+namespace {
+
+const char* const RECORD_HEADER = "talveno intent 1\n";
+constexpr int MAX_LINK_DEPTH = 8;
+
+unsigned long temp_sequence = 0;
+
+std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string beside(const std::string& path, const std::string& base) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? base : path.substr(0, slash + 1) + base;
+}
+
+void fail(const std::string& file, int error) {
+    write_problem.file = file;
+    write_problem.error = error;
+}
+
+// The file a name leads to: the name itself, or where its chain of symbolic
+// links ends, so that a save writes through the link and keeps it.
+bool resolve_target(const std::string& name, std::string& target) {
+    target = name;
+    for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char buf[4096];
+        ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        buf[n] = '\0';
+        target = buf[0] == '/' ? std::string(buf) : beside(target, buf);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Some file systems (a few FUSE and network mounts) cannot sync at all.
+bool sync_fd(int fd) {
+    if (fsync(fd) == 0) return true;
+    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP;
+}
+
+bool sync_directory(const std::string& dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = sync_fd(fd);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+// A name no other process uses: the process id and a count, made with
+// O_EXCL, so that two runs can never write into one temporary file.
+int create_temp(const std::string& beside_path, std::string& temp) {
+    std::string base = base_of(beside_path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char tail[64];
+        std::snprintf(tail, sizeof tail, ".%ld.%lu.tmp", static_cast<long>(getpid()),
+                      ++temp_sequence);
+        temp = beside(beside_path, "." + base + tail);
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Owner and group as the file replaced had them, where the process may set
+// them, and its mode without set-id, sticky or execute bits. Refusals
+// (a file system without owners or modes, a user who may not give a file
+// away) are passed over: the save matters more than the mode.
+void give_attributes(int fd, const struct stat& like) {
+    if (like.st_uid != geteuid() || like.st_gid != getegid()) {
+        if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+            if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+            }
+        }
+    }
+    if (fchmod(fd, like.st_mode & 0666) != 0) {
+    }
+}
+
+// What a new file of the account takes after: the active file, or an
+// ordinary new file (0666 less the umask) when there is none.
+struct stat attributes_for_new(const std::string& name) {
+    struct stat st;
+    if (stat(beside(name, "checking.act").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st;
+    std::memset(&st, 0, sizeof st);
+    mode_t mask = umask(0);
+    umask(mask);
+    st.st_mode = S_IFREG | (0666 & ~mask);
+    st.st_uid = geteuid();
+    st.st_gid = getegid();
+    return st;
+}
+
+// Writes data into a new temporary file beside path; its name in temp.
+bool write_temp(const std::string& beside_path, const struct stat& like, const char* data,
+                size_t size, std::string& temp) {
+    int fd = create_temp(beside_path, temp);
+    if (fd < 0) return false;
+    give_attributes(fd, like);
+    bool ok = write_all(fd, data, size) && sync_fd(fd);
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+bool read_bytes(const std::string& path, std::string& out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+            if (out.size() > 64 * MAX_ACCOUNT_FILE_BYTES) break;
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+// A second name for the contents of source, beside at: a hard link, or a
+// synced copy where the file system has no links (vfat, exfat, some FUSE and
+// SMB mounts) or source is on another one.
+bool backup_copy(const std::string& source, const std::string& at, std::string& temp) {
+    int fd = create_temp(at, temp);
+    if (fd < 0) return false;
+    close(fd);
+    unlink(temp.c_str());
+    if (link(source.c_str(), temp.c_str()) == 0) return true;
+    struct stat st;
+    std::string bytes;
+    if (stat(source.c_str(), &st) != 0 || !read_bytes(source, bytes)) return false;
+    return write_temp(at, st, bytes.data(), bytes.size(), temp);
+}
+
+// The backup names after the rotated files of a change were saved one after
+// another: each name ends empty, as it was, or holding the earlier contents of
+// one file of the change.
+enum Holder { HOLDS_NOTHING = -3, HOLDS_OLD = -2, HOLDS_BAD = -1 };  // >= 0: file index
+
+void simulate_rotation(const std::vector<PendingFile>& files, bool old_there, bool bad_there,
+                       int& old_holds, int& bad_holds) {
+    old_holds = old_there ? HOLDS_OLD : HOLDS_NOTHING;
+    bad_holds = bad_there ? HOLDS_BAD : HOLDS_NOTHING;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].rotate) continue;
+        bad_holds = HOLDS_NOTHING;
+        if (old_holds != HOLDS_NOTHING) {
+            bad_holds = old_holds;
+            old_holds = HOLDS_NOTHING;
+        }
+        if (files[i].existed) {
+            old_holds = static_cast<int>(i);
+            bad_holds = HOLDS_NOTHING;
+        }
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// One step of a commit: rename temp over final, or (temp empty) remove final.
+// Each can be done again after a crash: a rename whose temporary file is gone
+// was done, and a name to be removed holds nothing of this change.
+struct Step {
+    char kind;  // 'D' an account file, 'B' a backup
+    std::string temp;
+    std::string final;
+};
+
+uint64_t checksum(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string record_text(const std::vector<Step>& steps) {
+    std::string body = RECORD_HEADER;
+    for (const Step& s : steps) {
+        body += s.kind;
+        body += '\t';
+        body += s.temp;
+        body += '\t';
+        body += s.final;
+        body += '\n';
+    }
+    char end[64];
+    std::snprintf(end, sizeof end, "end\t%zu\t%016llx\n", steps.size(),
+                  static_cast<unsigned long long>(checksum(body)));
+    return body + end;
+}
+
+// The steps of a complete record; false for a record cut short or damaged.
+bool parse_record(const std::string& text, std::vector<Step>& steps) {
+    steps.clear();
+    size_t end_at = text.rfind("end\t");
+    if (text.compare(0, std::strlen(RECORD_HEADER), RECORD_HEADER) != 0 ||
+        end_at == std::string::npos)
+        return false;
+    std::string body = text.substr(0, end_at);
+    size_t count = 0;
+    unsigned long long sum = 0;
+    if (std::sscanf(text.c_str() + end_at, "end\t%zu\t%llx\n", &count, &sum) != 2 ||
+        sum != checksum(body))
+        return false;
+    size_t pos = std::strlen(RECORD_HEADER);
+    while (pos < body.size()) {
+        size_t nl = body.find('\n', pos);
+        if (nl == std::string::npos) return false;
+        std::string line = body.substr(pos, nl - pos);
+        pos = nl + 1;
+        size_t t1 = line.find('\t');
+        size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+        if (t1 != 1 || t2 == std::string::npos) return false;
+        steps.push_back({line[0], line.substr(2, t2 - 2), line.substr(t2 + 1)});
+    }
+    return steps.size() == count;
+}
+
+// Does what the steps say; false (errno set) when an account file could not
+// be put in place. A backup that cannot be placed is passed over, as the
+// rotation always has.
+bool perform(const std::vector<Step>& steps, std::string& failed) {
+    for (const Step& s : steps) {
+        if (s.temp.empty()) {
+            if (unlink(s.final.c_str()) != 0 && errno != ENOENT && s.kind == 'D') {
+                failed = s.final;
+                return false;
+            }
+            continue;
+        }
+        if (!exists(s.temp)) continue;  // done before a crash
+        if (rename(s.temp.c_str(), s.final.c_str()) != 0) {
+            if (s.kind == 'D') {
+                failed = s.final;
+                return false;
+            }
+            unlink(s.temp.c_str());
+        }
+    }
+    return true;
+}
+
+bool sync_directories(const std::vector<Step>& steps, const std::string& record_dir) {
+    std::set<std::string> dirs{record_dir};
+    for (const Step& s : steps) dirs.insert(directory_of(s.final));
+    bool ok = true;
+    int saved = 0;
+    for (const std::string& d : dirs) {
+        if (!sync_directory(d)) {
+            ok = false;
+            saved = errno;
+        }
+    }
+    errno = saved;
+    return ok;
+}
+
+bool usable_in_record(const std::string& path) {
+    return path.find('\n') == std::string::npos && path.find('\t') == std::string::npos;
+}
+
+// The temporary files in the current directory left by runs that died.
+void remove_stale_temporaries() {
+    DIR* d = opendir(".");
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(d)) {
+        if (is_temporary_name(e->d_name)) stale.push_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& name : stale) unlink(name.c_str());
+}
+
+}  // namespace
+
+bool is_temporary_name(const char* base) {
+    size_t n = std::strlen(base);
+    if (n < 6 || base[0] != '.' || std::strcmp(base + n - 4, ".tmp") != 0) return false;
+    // ".NAME.PID.COUNT.tmp"
+    std::string s(base + 1, n - 5);
+    size_t last = s.rfind('.');
+    size_t before = last == std::string::npos || last == 0 ? std::string::npos : s.rfind('.', last - 1);
+    auto digits = [&](size_t from, size_t to) {
+        if (from >= to) return false;
+        for (size_t i = from; i < to; ++i)
+            if (s[i] < '0' || s[i] > '9') return false;
+        return true;
+    };
+    if (before != std::string::npos && before > 0 && digits(before + 1, last) &&
+        digits(last + 1, s.size()))
+        return true;
+    // ".checking.act.tmp" and the like: the fixed names of earlier versions.
+    return s.compare(0, 9, "checking.") == 0 || s.compare(0, 9, "act_prev.") == 0;
+}
+
+const char* write_problem_reason() {
+    switch (write_problem.error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "the disk is full";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "the disk is read-only";
+        case EIO:
+            return "the disk reported an error";
+        default:
+            return std::strerror(write_problem.error);
+    }
+}
+
+void transaction_begin(Transaction& t) {
+    t.files.clear();
+    t.temps.clear();
+}
+
+int transaction_add(Transaction& t, const char* name, const char* data, unsigned long size,
+                    bool rotate) {
+    PendingFile f{name, "", "", rotate, false};
+    if (!resolve_target(f.name, f.target)) {
+        fail(f.name, errno);
+        return WRITE_FAILED;
+    }
+    struct stat st;
+    f.existed = stat(f.target.c_str(), &st) == 0;
+    // Something other than a file under the name (a directory, say) cannot be
+    // written over, and must not be rotated away as if it were a backup.
+    if (f.existed && !S_ISREG(st.st_mode)) {
+        fail(f.name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return WRITE_FAILED;
+    }
+    if (!usable_in_record(f.target)) {
+        fail(f.name, EINVAL);
+        return WRITE_FAILED;
+    }
+    if (!f.existed) st = attributes_for_new(f.name);
+    if (!write_temp(f.target, st, data, size, f.temp)) {
+        fail(f.name, errno);
+        return WRITE_FAILED;
+    }
+    t.temps.push_back(f.temp);
+    t.files.push_back(f);
+    return WRITE_OK;
+}
+
+void transaction_abandon(Transaction& t) {
+    for (const std::string& temp : t.temps) unlink(temp.c_str());
+    t.temps.clear();
+    t.files.clear();
+}
+
+int transaction_commit(Transaction& t, const char* old_name, const char* bad_name) {
+    if (t.files.empty()) return WRITE_OK;
+    const std::string old_path = old_name;
+    const std::string bad_path = bad_name;
+    bool rotates = false;
+    for (const PendingFile& f : t.files) rotates = rotates || f.rotate;
+    int old_holds = HOLDS_OLD;
+    int bad_holds = HOLDS_BAD;
+    if (rotates) simulate_rotation(t.files, exists(old_path), exists(bad_path), old_holds, bad_holds);
+
+    // The backups first, each as a temporary name for what it will hold.
+    std::vector<Step> steps;
+    auto backup = [&](int holds, const std::string& name) -> bool {
+        if (holds == HOLDS_NOTHING) {
+            steps.push_back({'B', "", name});
+            return true;
+        }
+        if (holds == HOLDS_BAD || (holds == HOLDS_OLD && name == old_path)) return true;  // kept
+        const std::string& source = holds == HOLDS_OLD ? old_path : t.files[static_cast<size_t>(holds)].target;
+        std::string temp;
+        if (!backup_copy(source, name, temp)) return false;
+        t.temps.push_back(temp);
+        steps.push_back({'B', temp, name});
+        return true;
+    };
+    // bad first: it may take what old holds now.
+    if (!backup(bad_holds, bad_path) || !backup(old_holds, old_path)) {
+        fail(t.files.front().name, errno);
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
+    for (const PendingFile& f : t.files) steps.push_back({'D', f.temp, f.target});
+
+    const std::string record_dir = directory_of(rotates ? old_path : t.files.front().name);
+    const std::string record = record_dir == "." ? INTENT_RECORD_NAME
+                                                 : record_dir + "/" + INTENT_RECORD_NAME;
+    bool with_record = t.files.size() > 1;
+    if (with_record) {
+        // Written, synced and in place before anything is renamed: from now
+        // on the next start finishes the change if this run does not.
+        std::string text = record_text(steps);
+        struct stat like = attributes_for_new(old_path);
+        std::string temp;
+        if (!write_temp(record, like, text.data(), text.size(), temp)) {
+            fail(t.files.front().name, errno);
+            transaction_abandon(t);
+            return WRITE_FAILED;
+        }
+        if (rename(temp.c_str(), record.c_str()) != 0 || !sync_directory(record_dir)) {
+            fail(t.files.front().name, errno);
+            unlink(temp.c_str());
+            unlink(record.c_str());
+            transaction_abandon(t);
+            return WRITE_FAILED;
+        }
+    }
+
+    std::string failed;
+    if (!perform(steps, failed)) {
+        int saved = errno;
+        fail(base_of(failed), saved);
+        if (!with_record) {
+            transaction_abandon(t);
+            return WRITE_FAILED;
+        }
+        // Some files may be in place already; the record stays, so the next
+        // start (or recover_transactions) completes the change.
+        t.temps.clear();
+        t.files.clear();
+        return WRITE_FAILED;
+    }
+    t.temps.clear();
+    bool durable = sync_directories(steps, record_dir);
+    int saved = errno;
+    if (with_record) {
+        unlink(record.c_str());
+        // A record that came back after a crash would remove backup names
+        // a later save has made again.
+        if (!sync_directory(record_dir) && durable) {
+            durable = false;
+            saved = errno;
+        }
+    }
+    std::string shown = t.files.back().name;
+    t.files.clear();
+    if (!durable) {
+        fail(shown, saved);
+        return WRITE_NOT_DURABLE;
+    }
+    return WRITE_OK;
+}
+
+int save_files_together(const std::vector<FileBytes>& files, const char* old_name,
+                        const char* bad_name) {
+    Transaction t;
+    transaction_begin(t);
+    for (const FileBytes& f : files) {
+        if (transaction_add(t, f.name.c_str(), f.bytes.data(), f.bytes.size(), f.rotate) !=
+            WRITE_OK) {
+            transaction_abandon(t);
+            return WRITE_FAILED;
+        }
+    }
+    return transaction_commit(t, old_name, bad_name);
+}
+
+int recover_transactions() {
+    int result = 0;
+    if (exists(INTENT_RECORD_NAME)) {
+        std::string text;
+        std::vector<Step> steps;
+        if (read_bytes(INTENT_RECORD_NAME, text) && parse_record(text, steps)) {
+            std::string failed;
+            if (perform(steps, failed)) {
+                sync_directories(steps, ".");
+                unlink(INTENT_RECORD_NAME);
+                sync_directory(".");
+            } else {
+                fail(base_of(failed), errno);
+                result = -1;
+            }
+        } else {
+            // Never complete, so never acted on: its temporary files go below.
+            unlink(INTENT_RECORD_NAME);
+        }
+    }
+    if (result == 0) remove_stale_temporaries();
+    return result;
+}

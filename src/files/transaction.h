@@ -1,0 +1,78 @@
+// Writing one or several account files as a single change: every new file is
+// written and synced under a temporary name of this process first; a change
+// of more than one file is then named in an intent record before any rename,
+// so that a run cut short is finished, or undone, by the next start.
+#pragma once
+#include <string>
+#include <vector>
+
+// Results of the writes of this layer.
+constexpr int WRITE_OK = 0;
+constexpr int WRITE_FAILED = 1;       // every file is as it was; write_problem says why
+constexpr int WRITE_NOT_DURABLE = 2;  // in place, but the directory sync failed: a crash may undo it
+
+// The intent record of a commit in progress, in the account directory.
+constexpr const char* INTENT_RECORD_NAME = "checking.txn";
+// No account file (version-1 text included) can be longer.
+constexpr unsigned long MAX_ACCOUNT_FILE_BYTES = 1024ul * 1024ul;
+
+// The file and the reason of the last WRITE_FAILED or WRITE_NOT_DURABLE.
+struct WriteProblem {
+    std::string file;  // the name the user knows, e.g. "checking.002"
+    int error;         // errno value
+};
+extern WriteProblem write_problem;
+
+// The reason of write_problem in a few words: "the disk is full", "permission
+// denied", "the disk is read-only", or the system's text.
+const char* write_problem_reason();
+
+// One file of a change: its name and whole new contents; rotate gives it the
+// backup rotation through the old and bad names of the change.
+struct FileBytes {
+    std::string name;
+    std::string bytes;
+    bool rotate;
+};
+
+// One file of a change in progress, already on the disk under temp.
+struct PendingFile {
+    std::string name;    // as given
+    std::string target;  // where the bytes go: name, or the file a link of that name leads to
+    std::string temp;    // the new contents, synced
+    bool rotate;
+    bool existed;        // target held a file before the change
+};
+
+// A change in progress. Start with transaction_begin, add every file, then
+// commit, or abandon after a failure.
+struct Transaction {
+    std::vector<PendingFile> files;
+    std::vector<std::string> temps;  // every temporary file made so far
+};
+
+void transaction_begin(Transaction& t);
+// Writes data under a temporary name beside the target of name and syncs it.
+// The temporary file gets the owner, group and mode of the file it replaces,
+// or of "checking.act" for a new file; never set-id, sticky or execute bits.
+// WRITE_OK or WRITE_FAILED (the caller then abandons).
+int transaction_add(Transaction& t, const char* name, const char* data, unsigned long size,
+                    bool rotate);
+// Puts every file in place with the backup rotation through old_name and
+// bad_name (as successive saves of the rotated files would leave them), all
+// or nothing. WRITE_FAILED leaves every file as it was.
+int transaction_commit(Transaction& t, const char* old_name, const char* bad_name);
+// Removes the temporary files of a change that will not be committed.
+void transaction_abandon(Transaction& t);
+
+// The files of the list as one change: see transaction_commit.
+int save_files_together(const std::vector<FileBytes>& files, const char* old_name,
+                        const char* bad_name);
+
+// Under the account lock, at start: rolls forward a commit whose intent
+// record is complete, removes temporary files of dead runs. 0, or -1 when a
+// rename of the roll-forward failed (the record is kept for the next start).
+int recover_transactions();
+
+// True for the names the temporary files of this layer get.
+bool is_temporary_name(const char* base);

@@ -1,0 +1,107 @@
+// One process per account directory: the second is refused while the first
+// runs, and a first that died leaves nothing that refuses the next.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "files/account_lock.h"
+#include "support/child_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A child that takes the lock, says so through the pipe, and waits to be killed.
+pid_t start_holder(int& ready_fd) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        char result = static_cast<char>('0' + acquire_account_lock());
+        if (write(fds[1], &result, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    ready_fd = fds[0];
+    return pid;
+}
+
+int lock_in_child() {
+    return run_child([] { _exit(acquire_account_lock()); }, 10, false).status;
+}
+
+TEST(AccountLock, SecondProcessIsRefusedUntilTheFirstEnds) {
+    TempDir dir;
+    int ready = -1;
+    pid_t holder = start_holder(ready);
+    ASSERT_GT(holder, 0);
+    char got = 0;
+    ASSERT_EQ(read(ready, &got, 1), 1);
+    close(ready);
+    ASSERT_EQ(got, '0' + LOCK_ACQUIRED);
+
+    EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
+    // The lock file holds nothing that outlives the run (no process id).
+    EXPECT_EQ(read_file(ACCOUNT_LOCK_NAME), "");
+
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED) << "a dead run still blocks the account";
+}
+
+TEST(AccountLock, OtherDirectoriesAreOtherAccounts) {
+    TempDir first;
+    int ready = -1;
+    pid_t holder = start_holder(ready);
+    char got = 0;
+    ASSERT_EQ(read(ready, &got, 1), 1);
+    close(ready);
+    {
+        TempDir second;
+        EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
+    }
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+}
+
+TEST(AccountLock, HeldForTheRunAndTakenOnce) {
+    TempDir dir;
+    ChildEnd end = run_child(
+        [] {
+            if (account_lock_held()) _exit(20);
+            if (acquire_account_lock() != LOCK_ACQUIRED) _exit(21);
+            if (acquire_account_lock() != LOCK_ACQUIRED || !account_lock_held()) _exit(22);
+            // A run that forks (a printer filter, say) still holds the account.
+            pid_t pid = fork();
+            if (pid == 0) _exit(0);
+            waitpid(pid, nullptr, 0);
+            _exit(0);
+        },
+        10, false);
+    EXPECT_EQ(end.status, 0) << end.err;
+}
+
+TEST(AccountLock, RefusalNamesTheDirectory) {
+    TempDir dir;
+    char line[512];
+    account_in_use_message(line, sizeof line);
+    std::string text = line;
+    EXPECT_NE(text.find("Another talveno is using the account in " + dir.path()), std::string::npos)
+        << text;
+}
+
+TEST(AccountLock, DirectoryThatTakesNoLockFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
+    TempDir dir;
+    ASSERT_EQ(chmod(".", 0555), 0);
+    EXPECT_EQ(lock_in_child(), LOCK_NOT_WRITABLE);
+    ASSERT_EQ(chmod(".", 0755), 0);
+}
+
+}  // namespace
