@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "editing/amount_editor.h"
 #include "editing/navigation.h"
 #include "files/account_file.h"
+#include "files/account_lock.h"
 #include "files/file_names.h"
 #include "files/save.h"
 #include "menus/edit_result.h"
@@ -38,6 +41,34 @@ LoopView loop_view = first_view();
 namespace {
 
 constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
+const char* const MSG_DIRECTORY_NOT_WRITABLE =
+    "\n\nThe directory of file %s cannot be written, so no save could be made.  Please check "
+    "the directory.";
+
+// One run per account directory, taken before anything is drawn or asked,
+// and a save a dead run left half done finished. 0, or the exit status.
+int take_account() {
+    int lock = acquire_account_lock();
+    if (lock == LOCK_HELD_ELSEWHERE) {
+        char line[PATH_MAX + 128];
+        account_in_use_message(line, sizeof line);
+        std::fputs(line, stderr);
+        return EXIT_ACCOUNT_IN_USE;
+    }
+    if (lock == LOCK_FAILED) {
+        std::fprintf(stderr, "Could not lock the account in this directory: %s\n",
+                     std::strerror(errno));
+        return EXIT_ACCOUNT_IN_USE;
+    }
+    // Without the lock (a directory that takes no file) nothing is recovered:
+    // another run may be in the middle of its own save.
+    if (lock == LOCK_ACQUIRED && recover_interrupted_saves() != 0) {
+        std::fprintf(stderr, "Could not finish the save a run left unfinished: %s: %s\n",
+                     write_problem.file.c_str(), write_problem_reason());
+        return EXIT_SAVE_CREATE;
+    }
+    return 0;
+}
 
 bool is_active_name(const char* name) {
     return std::strcmp(name, ACTIVE_FILE_NAME) == 0;
@@ -186,6 +217,9 @@ void start_file_visit() {
     LoopView& view = loop_view;
     reset_register_for_load();
     if (file_exists(view.file_name)) {
+        // Found before anything is typed that could not be saved.
+        if (!account_directory_writable(view.file_name))
+            fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_DIRECTORY_NOT_WRITABLE, view.file_name);
         open_account_file(view.file_name);
     } else {
         clear_register();
@@ -276,6 +310,8 @@ void run_program() {
 }
 
 int program_main() {
+    int taken = take_account();
+    if (taken != 0) return taken;
     if (!console_start_terminal()) return 2;
     printer_use_cups();
     run_program();

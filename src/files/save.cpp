@@ -219,3 +219,7 @@ bool file_exists(const char* name) {
     struct stat st;
     return stat(name, &st) == 0;
 }
+
+bool account_directory_writable(const char* name) {
+    return faccessat(AT_FDCWD, directory_of(name).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}

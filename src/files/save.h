@@ -36,6 +36,9 @@ bool sync_account_directory(const char* path);
 // failure, leaving path untouched.
 bool write_file_durably(const char* path, const char* data, unsigned long size);
 bool file_exists(const char* name);
+// True when new files can be made and renamed in the directory of name, as
+// every save needs (a directory can be read-only while its files are not).
+bool account_directory_writable(const char* name);
 // True for "checking.act" and "checking." followed by three digits: the only
 // names a link read from a file may lead to.
 bool is_series_name(const char* name);

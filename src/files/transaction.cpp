@@ -11,6 +11,8 @@
 #include <cstring>
 #include <set>
 
+#include "files/file_names.h"
+
 WriteProblem write_problem{"", 0};
 
 namespace {
@@ -127,7 +129,7 @@ void give_attributes(int fd, const struct stat& like) {
 // ordinary new file (0666 less the umask) when there is none.
 struct stat attributes_for_new(const std::string& name) {
     struct stat st;
-    if (stat(beside(name, "checking.act").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st;
+    if (stat(beside(name, ACTIVE_FILE_NAME).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st;
     std::memset(&st, 0, sizeof st);
     mode_t mask = umask(0);
     umask(mask);

@@ -3,7 +3,10 @@
 // SMB), a symbolic link under the account's name, a directory sync that fails.
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -327,6 +330,34 @@ TEST_F(Transactions, DirectorySyncFailingAfterTheRenamesIsNotAFailedWrite) {
     EXPECT_NE(end.err.find("File checking.act was saved, but the disk did not confirm it"),
               std::string::npos)
         << end.err;
+}
+
+// A directory that takes no new file while the file in it is writable: an
+// immutable one for root (who ignores modes), a read-only mode otherwise.
+TEST_F(Transactions, DirectoryThatCannotBeWrittenIsFound) {
+    write_file("checking.act", "x");
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    write_file("sub/checking.act", "x");
+    EXPECT_TRUE(account_directory_writable("checking.act"));
+    bool root = geteuid() == 0;
+    int fd = open("sub", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (root) {
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags here";
+        int immutable = flags | FS_IMMUTABLE_FL;
+        if (ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0) GTEST_SKIP() << "no immutable flag here";
+    } else {
+        ASSERT_EQ(chmod("sub", 0555), 0);
+    }
+    EXPECT_FALSE(account_directory_writable("sub/checking.act"));
+    EXPECT_EQ(access("sub/checking.act", W_OK), 0) << "the file itself stays writable";
+    if (root) {
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    } else {
+        chmod("sub", 0755);
+    }
+    close(fd);
 }
 
 }  // namespace
