@@ -235,8 +235,8 @@ struct Step {
 
 uint64_t checksum(const std::string& text) {
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        h ^= c;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
     return h;
