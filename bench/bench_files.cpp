@@ -119,6 +119,7 @@ void BM_FloorSeriesFresh(benchmark::State& state) {
             write_and_sync("fresh." + std::to_string(i), series_texts[i], true);
 }
 
+// clang-format off
 BENCHMARK(BM_LoadFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FormatFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFullFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
@@ -127,6 +128,7 @@ BENCHMARK(BM_FloorOneFileFresh)->Repetitions(9)->Iterations(20)->ReportAggregate
 BENCHMARK(BM_SeriesUpdate)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSeriesFresh)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+// clang-format on
 
 // Keeps the medians so that the ratios can be printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {

@@ -16,6 +16,7 @@ std::string row_text(int row) {
 }
 
 char ascii_for(unsigned char c) {
+    // clang-format off
     switch (c) {
         case 0xCD: return '=';
         case 0xC4: return '-';
@@ -24,6 +25,7 @@ char ascii_for(unsigned char c) {
             return '#';
         default: break;
     }
+    // clang-format on
     // Corners, tees and crosses of both line weights.
     if ((c >= 0xB4 && c <= 0xBC && c != 0xBA) || (c >= 0xBD && c <= 0xDA && c != 0xCD && c != 0xC4))
         return '+';

@@ -149,6 +149,7 @@ void curses_attr(uint8_t a, attr_t& attrs, short& pair) {
 }
 
 chtype line_char(unsigned char c) {
+    // clang-format off
     switch (c) {
         case 0xB3: case 0xBA: return ACS_VLINE;
         case 0xC4: case 0xCD: return ACS_HLINE;
@@ -165,6 +166,7 @@ chtype line_char(unsigned char c) {
         case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
         default: return static_cast<unsigned char>(cp437_ascii(c));
     }
+    // clang-format on
 }
 
 void draw_cell(int r, int c) {

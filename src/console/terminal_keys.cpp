@@ -13,6 +13,7 @@ struct KeyBinding {
     bool extended;
 };
 
+// clang-format off
 const KeyBinding KEYS[] = {
     {nullptr, KEY_UP, SCAN_UP, true},
     {nullptr, KEY_DOWN, SCAN_DOWN, true},
@@ -74,6 +75,7 @@ const KeyBinding KEYS[] = {
     {"\033Oo", 0, '/', false},
     {"\033OM", 0, CODE_ENTER, false},
 };
+// clang-format on
 constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
 // Codes above every curses key for the sequences we teach it.
@@ -104,6 +106,7 @@ int decode_terminal_key(bool function_key, int value, int codes[2]) {
         }
         return 0;  // a key this program has no use for
     }
+    // clang-format off
     switch (value) {
         case 0: return 0;  // would read as the start of an extended key
         case '\r': case '\n': return plain(CODE_ENTER, codes);
@@ -111,6 +114,7 @@ int decode_terminal_key(bool function_key, int value, int codes[2]) {
         case 8: return plain(CODE_CTRL_BACKSPACE, codes);  // what Ctrl-Backspace sends
         default: break;
     }
+    // clang-format on
     if (value < 0x80) return plain(value, codes);
     // A character typed in the locale's encoding: its code page byte.
     int byte = cp437_from_unicode(static_cast<char32_t>(value));

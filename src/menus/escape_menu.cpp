@@ -25,6 +25,7 @@ struct MenuKey {
 enum EscapeOption { OPT_CHANGE_NUMBER, OPT_PRINT, OPT_FILE, OPT_QUIT, OPT_HELP, OPT_CANCEL };
 
 // Letters are listed in both cases where they count; there is no folding.
+// clang-format off
 constexpr MenuKey ESCAPE_KEYS[] = {
     {'1', OPT_CHANGE_NUMBER}, {'C', OPT_CHANGE_NUMBER}, {'c', OPT_CHANGE_NUMBER},
     {'2', OPT_PRINT},         {'P', OPT_PRINT},         {'p', OPT_PRINT},
@@ -46,6 +47,7 @@ constexpr MenuKey PRINT_KEYS[] = {
     {'0', '0'},
     {CODE_ENTER, '0'},
 };
+// clang-format on
 
 // Each menu's answering keys, in the form the prompt procedure takes.
 constexpr const char ESCAPE_ANSWERS[] = "1Cc2Pp3Ff4Qq?Hh0\r\033";

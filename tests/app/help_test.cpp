@@ -34,6 +34,7 @@ std::string ascii_row(int row) {
     return headless_screen_ascii().substr(static_cast<size_t>(row - 1) * 81, 80);
 }
 
+// clang-format off
 const char* const TITLE_ROWS[] = {
     "+============================================================================+",
     "|              TALVENO - Marvolentique Checking Account Balancer             |",
@@ -42,6 +43,7 @@ const char* const TITLE_ROWS[] = {
     "|                Press ? for Help, any other key to continue...              |",
     "+============================================================================+",
 };
+// clang-format on
 
 // A screen where every cell says which row it is on, so that any cell a
 // page writes outside its area shows.

@@ -25,6 +25,7 @@ constexpr int ESC = 27;
 std::string boxes(const std::string& s) {
     std::string out;
     for (char c : s) {
+        // clang-format off
         switch (c) {
             case '{': out += BOX_DTL; break;
             case '}': out += BOX_DTR; break;
@@ -38,6 +39,7 @@ std::string boxes(const std::string& s) {
             case '~': out += BOX_DT_UP; break;
             default: out += c;
         }
+        // clang-format on
     }
     return out;
 }
@@ -47,6 +49,7 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// clang-format off
 const std::vector<std::string> INITIATION_SCREEN = {
     "                {===========================================}",
     "================@  Marvolentique Check Balancer Initiation  #=================",
@@ -74,7 +77,9 @@ const std::vector<std::string> INITIATION_SCREEN = {
     "                     <=================~=================>",
     "",
 };
+// clang-format on
 
+// clang-format off
 const std::vector<std::string> THANK_YOU_SCREEN = {
     "", "", "", "", "", "", "",
     "                            {======================}",
@@ -82,6 +87,7 @@ const std::vector<std::string> THANK_YOU_SCREEN = {
     "                            <======================>",
     "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
 };
+// clang-format on
 
 void expect_screen(const std::vector<std::string>& rows, const std::vector<std::string>& expected) {
     ASSERT_EQ(rows.size(), 25u);

@@ -211,6 +211,7 @@ TEST_F(ConsoleTest, ScrollRectangleOpensLinesWithTheFillAttribute) {
         int lines;
         const char* rows6to9;  // column 2 of rows 6..9 after the scroll; '.' is an opened cell
     };
+    // clang-format off
     const Case cases[] = {
         {SCROLL_UP, 1, "ghi."},
         {SCROLL_DOWN, 1, ".fgh"},
@@ -218,6 +219,7 @@ TEST_F(ConsoleTest, ScrollRectangleOpensLinesWithTheFillAttribute) {
         {SCROLL_DOWN, 9, "...."},
         {SCROLL_UP, 0, "fghi"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         console_start_headless();
         fill_screen_with_row_letters();

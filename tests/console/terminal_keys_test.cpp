@@ -14,6 +14,7 @@ TEST(TerminalKeysTest, CharactersBecomePlainCodes) {
         int value;
         int want;  // -1: no key at all
     } const cases[] = {
+        // clang-format off
         {'\r', CODE_ENTER},          {'\n', CODE_ENTER},   // keypad Enter sends a line feed
         {127, CODE_BACKSPACE},       {8, CODE_CTRL_BACKSPACE},
         {27, CODE_ESCAPE},           {0, -1},              // 0 would start an extended key
@@ -22,6 +23,7 @@ TEST(TerminalKeysTest, CharactersBecomePlainCodes) {
         {0x00E9, 0x82},              {0x2550, 0xCD},       // é, double horizontal
         {0x00A0, 0xFF},              {0x263A, -1},         // no control byte from a glyph
         {0x4E00, -1},
+        // clang-format on
     };
     for (const auto& c : cases) {
         int codes[2] = {-7, -7};

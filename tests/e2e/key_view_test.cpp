@@ -73,6 +73,7 @@ TEST_F(KeyView, BoxBytesAndEveryByteShowAsTheirGlyphs) {
 
     // Each byte row: 32 glyphs between single bars; a control byte sent
     // as itself would break the row apart.
+    // clang-format off
     const char* expected[8] = {
         " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
         " !\"#$%&'()*+,-./0123456789:;<=>?",
@@ -83,6 +84,7 @@ TEST_F(KeyView, BoxBytesAndEveryByteShowAsTheirGlyphs) {
         "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
         "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",
     };
+    // clang-format on
     for (size_t r = 0; r < 8; ++r) {
         std::vector<std::string> g = glyphs(rows[14 + r]);
         ASSERT_EQ(g.size(), 80u) << rows[14 + r];
@@ -119,6 +121,7 @@ struct KeyCase {
 };
 
 TEST_F(KeyView, EveryKeyDecodesToItsCode) {
+    // clang-format off
     const KeyCase cases[] = {
         {"k", "Up", "0 48"},       {"k", "Down", "0 50"},    {"k", "Left", "0 4B"},
         {"k", "Right", "0 4D"},    {"k", "Home", "0 47"},    {"k", "End", "0 4F"},
@@ -139,6 +142,7 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
         // The keypad as tmux sends it in the numeric mode the program asks for.
         {"k", "KP1", "49"},        {"k", "KP*", "42"},       {"k", "KPEnter", "13"},
     };
+    // clang-format on
     start();
     // The keypad is back in numeric mode after curses set it up.
     EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{keypad_flag}"}), "0\n");

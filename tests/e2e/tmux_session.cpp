@@ -97,6 +97,7 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
     command += shell_quote(program) + "; echo $? >" + status_file + ".new && mv " + status_file +
                ".new " + status_file + "; exec sleep 86400";
     int status = 0;
+    // clang-format off
     run({"tmux", "-L", s.socket, "-f", "/dev/null", "start-server", ";",
          "set-option", "-g", "status", "off", ";",
          "set-option", "-g", "remain-on-exit", "on", ";",
@@ -105,6 +106,7 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
          "set-option", "-g", "default-shell", "/bin/sh", ";",
          "new-session", "-d", "-x", "80", "-y", "25", "-c", workdir, command},
         &status);
+    // clang-format on
     s.started = status == 0;
     return s.started;
 }

@@ -317,6 +317,7 @@ TEST_F(AccountFileTest, MutatedFilesNeverBreakTheReader) {
         int edits = 1 + static_cast<int>(rng() % 6);
         for (int e = 0; e < edits && !text.empty(); ++e) {
             size_t at = rng() % text.size();
+            // clang-format off
             switch (rng() % 5) {
                 case 0: text[at] = static_cast<char>(rng() % 256); break;
                 case 1: text.insert(at, 1 + rng() % 40, static_cast<char>(rng() % 256)); break;
@@ -324,6 +325,7 @@ TEST_F(AccountFileTest, MutatedFilesNeverBreakTheReader) {
                 case 3: text.resize(at); break;
                 default: text.insert(at, std::to_string(rng() % 70000)); break;
             }
+            // clang-format on
         }
         clear_register();
         reset_register_for_load();

@@ -354,6 +354,7 @@ TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
         EXPECT_EQ(ask_convert_version1(), c.answer);
         EXPECT_EQ(headless_keys_left(), 0);
     }
+    // clang-format off
     const char* expected[] = {
         "+============================================================================+",
         "|              TALVENO - Marvolentique Checking Account Balancer             |",
@@ -367,6 +368,7 @@ TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
         "|            Press Y for yes to convert, N for no to not convert...          |",
         "+============================================================================+",
     };
+    // clang-format on
     std::string screen = headless_screen_ascii();
     for (size_t i = 0; i < 11; ++i)
         EXPECT_EQ(screen.substr((5 + i) * 81, 80), std::string(expected[i]) + "  ") << i;

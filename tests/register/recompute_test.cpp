@@ -114,6 +114,7 @@ TEST_F(RegisterTest, ReadyNextRowNumbers) {
         char sign;
         uint16_t want_row, want_next;
     };
+    // clang-format off
     const Case cases[] = {
         {102, false, '+', 0, 102},  // deposit gives up the pending number
         {102, false, '-', 0, 102},  // cash withdrawal likewise
@@ -121,6 +122,7 @@ TEST_F(RegisterTest, ReadyNextRowNumbers) {
         {9999, true, '-', 9999, 0},  // after 9999 comes none
         {0, true, '-', 0, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         build({{0, ' ', '+', 10, 0}, {c.number, ' ', c.sign, 1, 0}}, 1, 1);
         std::strcpy(reg.slots[2].comment, "left over");
@@ -155,6 +157,7 @@ TEST_F(RegisterTest, MarkChangeMovesLaterBalancesOnly) {
         char old_mark;
         int delta_dollars;  // change of every later balance
     };
+    // clang-format off
     const Case cases[] = {
         {'+', 'X', ' ', 100},
         {'+', 'O', ' ', 100},
@@ -162,6 +165,7 @@ TEST_F(RegisterTest, MarkChangeMovesLaterBalancesOnly) {
         {'-', 'X', ' ', -100},
         {'-', ' ', 'O', 100},
     };
+    // clang-format on
     for (const Case& c : cases) {
         build_ten(c.old_mark, c.sign);
         Entry before[12];
