@@ -19,7 +19,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux faketime strace
   clang libclang-rt-14-dev clang-format
-  cups cups-daemon cups-client cups-filters poppler-utils
+  cups cups-daemon cups-client cups-filters poppler-utils ghostscript zlib1g-dev
   ledger hledger
   groff mandoc man-db
 )

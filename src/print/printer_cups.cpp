@@ -13,6 +13,21 @@ http_t* http = nullptr;
 int job_id = 0;
 std::string dest_name;
 
+// A text filter (texttopdf, texttops) lays the text out again. These keep
+// the program's 80 columns and its own page breaks on Letter and A4 alike,
+// on the paper the queue is set to; a raw queue ignores them.
+const char* const PAGE_OPTIONS[][2] = {
+    {"cpi", "10"},      {"lpi", "6"},          {"page-left", "18"}, {"page-right", "18"},
+    {"page-top", "18"}, {"page-bottom", "18"}, {"wrap", "false"},   {"prettyprint", "false"},
+};
+
+int job_options(cups_option_t** options) {
+    int count = 0;
+    for (const auto& option : PAGE_OPTIONS)
+        count = cupsAddOption(option[0], option[1], count, options);
+    return count;
+}
+
 // Nobody is at a terminal prompt to answer a password question.
 const char* no_password(const char*, http_t*, const char*, const char*, void*) {
     return nullptr;
@@ -59,7 +74,10 @@ bool cups_open_job() {
         drop_connection();
         return false;
     }
-    job_id = cupsCreateJob(http, dest_name.c_str(), "talveno register", 0, nullptr);
+    cups_option_t* options = nullptr;
+    int count = job_options(&options);
+    job_id = cupsCreateJob(http, dest_name.c_str(), "talveno register", count, options);
+    cupsFreeOptions(count, options);
     if (job_id == 0) {
         drop_connection();
         return false;

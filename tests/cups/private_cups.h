@@ -1,6 +1,7 @@
 // A private CUPS server for tests: cupsd with its configuration, socket,
 // spool and logs in a temporary directory, and one raw queue whose
-// socket:// device is a listener of the test on the loopback. Header-only,
+// socket:// device is a listener of the test on the loopback (more queues,
+// with a PDF-making driver, can be added on the same device). Header-only,
 // so that the printer test and the real-terminal test share it.
 #pragma once
 
@@ -241,6 +242,65 @@ inline bool private_cups_start(PrivateCups& c, std::string& why) {
         return false;
     }
     return true;
+}
+
+// A PostScript-style PPD whose printer takes PDF as it is, so that the
+// spooler runs text through cups-filters' texttopdf and the listener
+// receives the PDF. The default paper is page_size ("Letter" or "A4"); the
+// imageable area leaves half an inch on each side, as many laser printer
+// drivers do; at the filter's defaults a Letter page then holds 60 lines.
+inline std::string private_cups_pdf_ppd(const std::string& page_size) {
+    std::string ppd =
+        "*PPD-Adobe: \"4.3\"\n"
+        "*FormatVersion: \"4.3\"\n"
+        "*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n"
+        "*LanguageEncoding: ISOLatin1\n"
+        "*PCFileName: \"TALVENO.PPD\"\n"
+        "*Manufacturer: \"Talveno\"\n"
+        "*Product: \"(Talveno PDF test printer)\"\n"
+        "*ModelName: \"Talveno PDF test printer\"\n"
+        "*ShortNickName: \"Talveno PDF test printer\"\n"
+        "*NickName: \"Talveno PDF test printer\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n"
+        "*LanguageLevel: \"3\"\n"
+        "*ColorDevice: False\n"
+        "*DefaultColorSpace: Gray\n"
+        "*FileSystem: False\n"
+        "*Throughput: \"1\"\n"
+        "*TTRasterizer: Type42\n"
+        "*cupsVersion: 2.4\n"
+        "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
+        "*OpenUI *PageSize/Media Size: PickOne\n"
+        "*OrderDependency: 10 AnySetup *PageSize\n"
+        "*DefaultPageSize: @\n"
+        "*PageSize Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+        "*CloseUI: *PageSize\n"
+        "*OpenUI *PageRegion: PickOne\n"
+        "*OrderDependency: 10 AnySetup *PageRegion\n"
+        "*DefaultPageRegion: @\n"
+        "*PageRegion Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+        "*CloseUI: *PageRegion\n"
+        "*DefaultImageableArea: @\n"
+        "*ImageableArea Letter/US Letter: \"36 36 576 756\"\n"
+        "*ImageableArea A4/A4: \"36 36 559 806\"\n"
+        "*DefaultPaperDimension: @\n"
+        "*PaperDimension Letter/US Letter: \"612 792\"\n"
+        "*PaperDimension A4/A4: \"595 842\"\n";
+    for (size_t at = ppd.find('@'); at != std::string::npos; at = ppd.find('@', at))
+        ppd.replace(at, 1, page_size);
+    return ppd;
+}
+
+// Adds a queue named name with the PDF-making PPD on the listener's device.
+inline bool private_cups_add_pdf_queue(PrivateCups& c, const std::string& name,
+                                       const std::string& page_size) {
+    std::string ppd = c.dir + "/" + name + ".ppd";
+    private_cups_write(ppd, private_cups_pdf_ppd(page_size));
+    std::string uri = "socket://127.0.0.1:" + std::to_string(c.port);
+    return private_cups_run({LPADMIN_PROGRAM, "-p", name, "-v", uri, "-P", ppd, "-E"}) == 0;
 }
 
 // Stops the server and the listener and removes the directory.
