@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    unsigned n = (data[0] | data[1] << 8) % 2000u;
+    unsigned n = (static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8) % 2000u;
     std::string original = "1.00  checking.act  checking.act \r\n";
     char line2[64];
     std::snprintf(line2, sizeof line2, "%4u   06/15/90   14:30:00\r\n", n);

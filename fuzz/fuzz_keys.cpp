@@ -243,7 +243,7 @@ std::vector<int> prepare_run(const uint8_t* data, size_t size, const std::string
     size_t start = 1;
     std::string given, first_keys;
     if (which >= 5 && size >= 3) {
-        size_t length = (data[1] | data[2] << 8) % 4096u;
+        size_t length = (static_cast<size_t>(data[1]) | static_cast<size_t>(data[2]) << 8) % 4096u;
         start = 3 + length < size ? 3 + length : size;
         given.assign(reinterpret_cast<const char*>(data) + 3, start - 3);
     }
