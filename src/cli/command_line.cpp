@@ -10,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "export/export_command.h"
+#include "reconcile/reconcile_command.h"
 
 #ifndef TALVENO_VERSION
 #error "TALVENO_VERSION must come from the build"
@@ -17,6 +18,8 @@
 
 // Add a companion command here; --help lists it.
 const Subcommand subcommands[] = {
+    {"reconcile", "[--mark] STATEMENT [DIR]", "match a bank statement with the account",
+     reconcile_command},
     {"export", "[--format=csv|ledger] [DIR]", "the account as CSV or a ledger journal",
      export_command},
     {nullptr, nullptr, nullptr, nullptr},

@@ -1,0 +1,111 @@
+#include "reconcile/reconcile_command.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <string>
+
+#include "export/account_series.h"
+#include "reconcile/mark_rows.h"
+#include "reconcile/matcher.h"
+#include "reconcile/report.h"
+#include "reconcile/statement.h"
+#include "reconcile/statement_amount.h"
+
+const char* const RECONCILE_USAGE =
+    "usage: talveno reconcile [--mark] [--column ROLE=HEADER]... [--decimal-comma]\n"
+    "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n";
+
+namespace {
+
+constexpr int STATUS_BAD = 2;
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "talveno reconcile: %s\n%s", what.c_str(), RECONCILE_USAGE);
+    return STATUS_BAD;
+}
+
+int failure(const std::string& what) {
+    std::fprintf(stderr, "talveno reconcile: %s\n", what.c_str());
+    return STATUS_BAD;
+}
+
+}  // namespace
+
+int reconcile_command(int argc, char** argv) {
+    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP };
+    static const option OPTIONS[] = {{"mark", no_argument, nullptr, OPT_MARK},
+                                     {"column", required_argument, nullptr, OPT_COLUMN},
+                                     {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
+                                     {"ending-balance", required_argument, nullptr, OPT_ENDING},
+                                     {"help", no_argument, nullptr, OPT_HELP},
+                                     {nullptr, 0, nullptr, 0}};
+    bool mark = false;
+    CsvOptions csv{false, {}};
+    bool ending_given = false;
+    std::string ending_text;
+    optind = 0;  // a fresh scan: the front door may have used getopt already
+    opterr = 0;
+    for (;;) {
+        int c = getopt_long(argc, argv, "", OPTIONS, nullptr);
+        if (c == -1) break;
+        if (c == OPT_MARK) {
+            mark = true;
+        } else if (c == OPT_COLUMN) {
+            std::string given = optarg;
+            size_t eq = given.find('=');
+            if (eq == std::string::npos || eq + 1 == given.size())
+                return usage_error("--column takes ROLE=HEADER");
+            std::string role = given.substr(0, eq);
+            if (!known_column_role(role))
+                return usage_error("--column: the roles are date, amount, debit, credit, check, "
+                                   "description and balance");
+            csv.columns.emplace_back(role, given.substr(eq + 1));
+        } else if (c == OPT_DECIMAL_COMMA) {
+            csv.decimal_comma = true;
+        } else if (c == OPT_ENDING) {
+            ending_given = true;
+            ending_text = optarg;
+        } else if (c == OPT_HELP) {
+            std::fputs(RECONCILE_USAGE, stdout);
+            return 0;
+        } else {
+            return usage_error("unknown option or missing value");
+        }
+    }
+    int operands = argc - optind;
+    if (operands < 1) return usage_error("a statement file is needed");
+    if (operands > 2) return usage_error("too many arguments");
+    std::string statement_path = argv[optind];
+    std::string dir = operands == 2 ? argv[optind + 1] : ".";
+    Money ending{};
+    if (ending_given && !parse_statement_amount(ending_text, csv.decimal_comma, ending))
+        return usage_error("--ending-balance: \"" + ending_text + "\" is not an amount");
+
+    Statement statement;
+    std::string error;
+    if (read_statement(statement_path, csv, statement, error) != 0) return failure(error);
+    if (ending_given) {
+        statement.has_ending_balance = true;
+        statement.ending_balance = ending;
+    }
+    AccountSeries series;
+    if (read_account_series(dir, series, error) != 0) return failure(error);
+
+    Reconciliation result;
+    reconcile_statement(series, statement, result);
+    std::string report = format_reconcile_report(series, statement, result);
+    if (mark) {
+        std::string marked;
+        if (mark_matched_rows(series, result, marked, error) != 0) {
+            std::fputs(report.c_str(), stdout);
+            std::fflush(stdout);
+            return failure(error);
+        }
+        report += marked;
+    }
+    if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() ||
+        std::fflush(stdout) != 0)
+        return failure("cannot write the standard output");
+    return result.status;
+}

@@ -1,0 +1,11 @@
+// `talveno reconcile [--mark] STATEMENT [DIR]`: a bank statement matched
+// against every file of the account's series, reported on standard output.
+#pragma once
+
+// argv[0] is the subcommand's name. 0 when, after marking, the balance equals
+// the statement's ending balance and nothing is missing or differs; 1 when
+// differences remain; 2 for a usage error, a bad statement or account, or a
+// refused or failed --mark.
+int reconcile_command(int argc, char** argv);
+// The usage lines of the command.
+extern const char* const RECONCILE_USAGE;

@@ -1,0 +1,20 @@
+// Amounts as banks write them, read into Money without floating point.
+#pragma once
+#include <string>
+
+#include "register/register.h"
+
+// "-25.05", "(25.05)", "25.05-", "1,234.56", "$25.05", "-$25.05", "+25", "25.5"
+// (50 cents); with decimal_comma "1.234,56" and "-25,05". Thousands
+// separators must group three digits, so "25,05" is refused without
+// decimal_comma instead of being read as 2505. At most two decimals; the
+// dollars stay below 2^31, the register's limit.
+bool parse_statement_amount(const std::string& text, bool decimal_comma, Money& out);
+
+// An amount libofx hands over as a double, to the nearest cent. A double
+// holds every amount of cents below 2^31 dollars to far better than half a
+// cent, so rounding value * 100 to the nearest integer gives back the cents
+// the file wrote (0.29 arrives as 0.28999999999999998 and gives 29 cents).
+// False for a value not within a thousandth of a cent of a whole cent, or
+// too large for the register.
+bool money_from_double(double value, Money& out);
