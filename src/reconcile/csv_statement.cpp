@@ -187,6 +187,7 @@ std::string where(const std::string& path, int line, const char* field) {
 }
 
 std::string column_name(const Record& header, int column) {
+    if (column < 0 || static_cast<size_t>(column) >= header.fields.size()) return "(none)";
     return trim(header.fields[static_cast<size_t>(column)]);
 }
 
@@ -234,8 +235,9 @@ bool find_header(const std::string& text, const CsvOptions& options, std::vector
     }
     int bad = best_width > 0 ? best_bad_line : first_bad_line;
     if (bad != 0) {
-        parse_error = where(path, bad, "a quoted field is not closed, or text follows its "
-                                       "closing quote");
+        parse_error = where(path, bad,
+                            "a quoted field is not closed, or text follows its "
+                            "closing quote");
         return false;
     }
     return best_width > 0;
@@ -271,8 +273,8 @@ bool known_column_role(const std::string& role) {
     return false;
 }
 
-int read_csv_statement(const std::string& path, const std::string& text,
-                       const CsvOptions& options, Statement& out, std::string& error) {
+int read_csv_statement(const std::string& path, const std::string& text, const CsvOptions& options,
+                       Statement& out, std::string& error) {
     std::vector<Record> records;
     size_t header_index = 0;
     int columns[ROLE_COUNT];
@@ -281,8 +283,9 @@ int read_csv_statement(const std::string& path, const std::string& text,
         if (!parse_error.empty())
             error = parse_error;
         else
-            error = path + ":1: not a statement this program reads: no OFX, and no CSV header "
-                           "row with a Date column (name it with --column date=HEADER)";
+            error = path +
+                    ":1: not a statement this program reads: no OFX, and no CSV header "
+                    "row with a Date column (name it with --column date=HEADER)";
         return STATEMENT_BAD;
     }
     const Record& header = records[header_index];
@@ -290,15 +293,16 @@ int read_csv_statement(const std::string& path, const std::string& text,
         int r = 0;
         while (r < ROLE_COUNT && given.first != ROLES[r].role) ++r;
         if (r < ROLE_COUNT && columns[r] < 0) {
-            error = where(path, header.line, "no column \"") + given.second +
-                    "\" for --column " + given.first;
+            error = where(path, header.line, "no column \"") + given.second + "\" for --column " +
+                    given.first;
             return STATEMENT_BAD;
         }
     }
     bool split = columns[AMOUNT] < 0;
     if (split && columns[DEBIT] < 0 && columns[CREDIT] < 0) {
-        error = where(path, header.line, "no Amount column, nor Debit and Credit columns "
-                                         "(name one with --column amount=HEADER)");
+        error = where(path, header.line,
+                      "no Amount column, nor Debit and Credit columns "
+                      "(name one with --column amount=HEADER)");
         return STATEMENT_BAD;
     }
     out.path = path;
@@ -313,7 +317,8 @@ int read_csv_statement(const std::string& path, const std::string& text,
         item.has_date = true;
         if (!parse_statement_date(field_of(r, columns[DATE]), item.date)) {
             error = where(path, r.line, "") + column_name(header, columns[DATE]) + ": \"" +
-                    trim(field_of(r, columns[DATE])) + "\" is not a date (MM/DD/YYYY, "
+                    trim(field_of(r, columns[DATE])) +
+                    "\" is not a date (MM/DD/YYYY, "
                     "MM/DD/YY or YYYY-MM-DD)";
             return STATEMENT_BAD;
         }
@@ -338,8 +343,12 @@ int read_csv_statement(const std::string& path, const std::string& text,
                 return bad_amount(columns[CREDIT]);
             bool d_zero = !has_d || (d.dollars == 0 && d.cents == 0);
             bool c_zero = !has_c || (c.dollars == 0 && c.cents == 0);
-            if ((!has_d && !has_c) || (!d_zero && !c_zero))
-                return bad_amount(columns[has_d ? DEBIT : CREDIT]);
+            if ((!has_d && !has_c) || (!d_zero && !c_zero)) {
+                error = where(path, r.line, "") + column_name(header, columns[DEBIT]) + ", " +
+                        column_name(header, columns[CREDIT]) +
+                        (has_d ? ": an amount in both" : ": an amount in neither");
+                return STATEMENT_BAD;
+            }
             // A debit leaves the account whichever sign the bank wrote it with.
             if (!d_zero || !has_c) {
                 item.amount = d;

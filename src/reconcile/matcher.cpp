@@ -1,5 +1,7 @@
 #include "reconcile/matcher.h"
 
+#include <algorithm>
+
 #include "export/money_text.h"
 
 namespace {
@@ -8,7 +10,9 @@ const Entry& entry_at(const AccountSeries& series, const RowRef& r) {
     return series.files[static_cast<size_t>(r.file)].data.slots[r.row];
 }
 
-bool marked(const Entry& e) { return e.mark != ' '; }
+bool marked(const Entry& e) {
+    return e.mark != ' ';
+}
 
 }  // namespace
 
@@ -27,8 +31,19 @@ void reconcile_statement(const AccountSeries& series, const Statement& statement
         out.items[item] = ItemMatch{kind, rows[row]};
     };
 
+    // Items in the order of their dates, whichever way the bank lists them,
+    // so that equal amounts pair with the rows in the order they were typed.
+    std::vector<size_t> order(statement.items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const StatementItem& x = statement.items[a];
+        const StatementItem& y = statement.items[b];
+        if (x.has_date != y.has_date) return x.has_date;
+        return x.has_date && compare_dates(x.date, y.date) < 0;
+    });
+
     // Checks first, by number; an unnumbered item never takes a check's row.
-    for (size_t i = 0; i < statement.items.size(); ++i) {
+    for (size_t i : order) {
         const StatementItem& item = statement.items[i];
         if (item.check_number == 0) continue;
         size_t same = rows.size(), differs = rows.size();
@@ -49,7 +64,7 @@ void reconcile_statement(const AccountSeries& series, const Statement& statement
     // Then by amount among the rows without a check number: the oldest row
     // not yet marked; failing that the newest marked one, since the older
     // marked rows were matched by earlier statements.
-    for (size_t i = 0; i < statement.items.size(); ++i) {
+    for (size_t i : order) {
         const StatementItem& item = statement.items[i];
         if (item.check_number != 0) continue;
         size_t found = rows.size();
@@ -67,7 +82,8 @@ void reconcile_statement(const AccountSeries& series, const Statement& statement
             found = k;
         }
         if (found != rows.size())
-            take(i, found, marked(entry_at(series, rows[found])) ? MATCHED_MARKED : MATCHED_UNMARKED);
+            take(i, found,
+                 marked(entry_at(series, rows[found])) ? MATCHED_MARKED : MATCHED_UNMARKED);
     }
 
     out.outstanding.clear();

@@ -4,8 +4,10 @@
 // So the amounts are also taken from the file's own text: each <STMTTRN>
 // and the <LEDGERBAL> are found in the bytes (which also gives the lines
 // for messages), their TRNAMT and BALAMT read as decimals into Money, and
-// checked against what libofx reported. Where the blocks cannot be paired
-// with libofx's transactions, its doubles are rounded to the cent.
+// checked against what libofx reported: a file whose blocks and libofx's
+// transactions do not pair one to one is refused. The LEDGERBAL, when its
+// BALAMT cannot be found in the text, comes from libofx's double rounded to
+// the cent.
 #include <libofx/libofx.h>
 
 #include <algorithm>
@@ -117,21 +119,31 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
     LibofxContextPtr context = libofx_get_new_context();
     ofx_set_transaction_cb(context, on_transaction, &got);
     ofx_set_statement_cb(context, on_statement, &got);
-    int status = libofx_proc_file(context, path.c_str(), OFX);
+    // Its result is not the test: libofx reports a file that breaks the
+    // OFX grammar (a LEDGERBAL left out) yet reads all of it. What it read is
+    // checked against the file's own <STMTTRN> blocks instead.
+    libofx_proc_file(context, path.c_str(), OFX);
     libofx_free_context(context);
-    if (status != 0 || got.statements.empty()) {
+    if (got.statements.empty()) {
         error = where(path, 1, "OFX: no bank statement could be read from it");
         return STATEMENT_BAD;
     }
     if (got.statements.size() > 1) {
-        error = where(path, 1, "OFX: it holds the statements of " +
-                                   std::to_string(got.statements.size()) +
-                                   " accounts; download the checking account alone");
+        error = where(path, 1,
+                      "OFX: it holds the statements of " + std::to_string(got.statements.size()) +
+                          " accounts; download the checking account alone");
         return STATEMENT_BAD;
     }
     std::string up = upper(text);
     std::vector<TextBlock> blocks = transaction_blocks(text, up);
-    bool paired = blocks.size() == got.transactions.size();
+    if (blocks.size() != got.transactions.size()) {
+        size_t read = got.transactions.size();
+        int line = read < blocks.size() ? blocks[read].line : 1;
+        error = where(path, line,
+                      "OFX: " + std::to_string(blocks.size()) + " transactions in the file, " +
+                          std::to_string(read) + " could be read");
+        return STATEMENT_BAD;
+    }
 
     out.path = path;
     out.format = "OFX";
@@ -139,25 +151,20 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
     for (size_t i = 0; i < got.transactions.size(); ++i) {
         const OfxTransactionData& t = got.transactions[i];
         StatementItem item{};
-        item.line = paired ? blocks[i].line : 0;
-        int amount_line = paired && blocks[i].has_amount ? blocks[i].amount_line : item.line;
-        if (!t.amount_valid || (paired && !blocks[i].has_amount)) {
+        item.line = blocks[i].line;
+        int amount_line = blocks[i].has_amount ? blocks[i].amount_line : item.line;
+        if (!t.amount_valid || !blocks[i].has_amount) {
             error = where(path, amount_line, "TRNAMT: the transaction has no amount");
             return STATEMENT_BAD;
         }
-        if (paired) {
-            if (!ofx_amount(blocks[i].amount_text, item.amount)) {
-                error = where(path, amount_line,
-                              "TRNAMT: \"" + blocks[i].amount_text + "\" is not an amount");
-                return STATEMENT_BAD;
-            }
-            if (!close_to(item.amount, t.amount)) {
-                error = where(path, amount_line,
-                              "TRNAMT: \"" + blocks[i].amount_text + "\" was read otherwise");
-                return STATEMENT_BAD;
-            }
-        } else if (!money_from_double(t.amount, item.amount)) {
-            error = where(path, amount_line, "TRNAMT: not a whole number of cents");
+        if (!ofx_amount(blocks[i].amount_text, item.amount)) {
+            error = where(path, amount_line,
+                          "TRNAMT: \"" + blocks[i].amount_text + "\" is not an amount");
+            return STATEMENT_BAD;
+        }
+        if (!close_to(item.amount, t.amount)) {
+            error = where(path, amount_line,
+                          "TRNAMT: \"" + blocks[i].amount_text + "\" was read otherwise");
             return STATEMENT_BAD;
         }
         if (t.date_posted_valid) {

@@ -58,8 +58,9 @@ int reconcile_command(int argc, char** argv) {
                 return usage_error("--column takes ROLE=HEADER");
             std::string role = given.substr(0, eq);
             if (!known_column_role(role))
-                return usage_error("--column: the roles are date, amount, debit, credit, check, "
-                                   "description and balance");
+                return usage_error(
+                    "--column: the roles are date, amount, debit, credit, check, "
+                    "description and balance");
             csv.columns.emplace_back(role, given.substr(eq + 1));
         } else if (c == OPT_DECIMAL_COMMA) {
             csv.decimal_comma = true;

@@ -52,7 +52,10 @@ std::string statement_place(const Statement& st, const StatementItem& item) {
 
 std::string printable(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        out += c < 0x20 || c == 0x7F ? '?' : ch;
+    }
     return out;
 }
 
@@ -115,7 +118,8 @@ std::string format_reconcile_report(const AccountSeries& series, const Statement
         }
     std::string out;
     out += "Statement: " + printable(statement.path) + " (" + statement.format + "), " +
-           std::to_string(statement.items.size()) + " items\n";
+           std::to_string(statement.items.size()) +
+           (statement.items.size() == 1 ? " item\n" : " items\n");
     out += "Account:   " + account_path(series.dir, series.files.front().name);
     if (series.files.size() > 1) out += " to " + series.files.back().name;
     out += " (" + std::to_string(series.files.size()) +

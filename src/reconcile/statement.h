@@ -15,7 +15,7 @@ struct StatementItem {
     Money amount;           // signed: '-' for money that left the account
     uint32_t check_number;  // 0 when the bank gives none
     std::string description;
-    int line;  // the statement's line where the item starts; 0 when unknown
+    int line;          // the statement's line where the item starts; 0 when unknown
     bool has_balance;  // CSV: the balance column of this item
     Money balance;
 };
@@ -47,8 +47,8 @@ int read_statement(const std::string& path, const CsvOptions& options, Statement
 // The format readers, on a file already read into text.
 int read_ofx_statement(const std::string& path, const std::string& text, Statement& out,
                        std::string& error);
-int read_csv_statement(const std::string& path, const std::string& text,
-                       const CsvOptions& options, Statement& out, std::string& error);
+int read_csv_statement(const std::string& path, const std::string& text, const CsvOptions& options,
+                       Statement& out, std::string& error);
 
 // The roles --column accepts.
 bool known_column_role(const std::string& role);

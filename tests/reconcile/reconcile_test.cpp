@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_capture.h"
+#include "export/account_series.h"
+#include "export/money_text.h"
+#include "reconcile/matcher.h"
+#include "reconcile/reconcile_command.h"
+#include "reconcile/statement.h"
+#include "series_maker.h"
+#include "statement_files.h"
+#include "support/money_check.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A closed file of earlier, marked rows (one an old salary) and an active
+// file with this month's: checks 102 to 104, a salary, two ATM withdrawals
+// of the same amount and a fee already marked.
+void write_account() {
+    write_series(
+        {0, 'O', '+', 1000, 0, ""},
+        {{{{101, 'O', '-', 100, 0, "Old check"}, {0, 'O', '+', 2000, 0, "Salary"}}, "11/30/26"},
+         {{{102, ' ', '-', 25, 5, "Rent"},
+           {103, ' ', '-', 40, 0, "Grocer"},
+           {104, ' ', '-', 12, 0, "Outstanding"},
+           {0, ' ', '+', 2000, 0, "Salary"},
+           {0, ' ', '-', 10, 0, "ATM"},
+           {0, ' ', '-', 10, 0, "ATM"},
+           {0, 'X', '-', 5, 0, "Fee"}},
+          "12/31/26"}});
+}
+
+// The bank's December: check 103 for 45.00 where the register has 40.00, a
+// transfer the register lacks, check 104 not yet cashed.
+const std::vector<BankItem> DECEMBER = {
+    {"2026-12-03", "-25.05", 102, "Rent", "2874.95"},
+    {"2026-12-05", "-45.00", 103, "Grocer", "2829.95"},
+    {"2026-12-10", "2000.00", 0, "Salary", "4829.95"},
+    {"2026-12-12", "-10.00", 0, "ATM", "4819.95"},
+    {"2026-12-14", "-10.00", 0, "ATM", "4809.95"},
+    {"2026-12-15", "-5.00", 0, "Fee, \"monthly\"", "4804.95"},
+    {"2026-12-20", "300.00", 0, "Transfer in", "5104.95"},
+};
+
+struct Format {
+    const char* name;
+    const char* file;
+    std::string (*make)();
+    std::vector<std::string> options;
+};
+
+std::string ofx1() {
+    return ofx1_statement(DECEMBER, "5104.95");
+}
+std::string ofx2() {
+    return ofx2_statement(DECEMBER, "5104.95");
+}
+// Quicken's QFX: OFX 1 with Intuit's own elements.
+std::string qfx() {
+    std::string text = ofx1_statement(DECEMBER, "5104.95");
+    size_t at = text.find("<LANGUAGE>ENG");
+    return text.insert(at + 13, "<INTU.BID>3000<INTU.USERID>someone");
+}
+std::string csv1() {
+    return csv_comma_statement(DECEMBER);
+}
+std::string csv2() {
+    return csv_semicolon_statement(DECEMBER);
+}
+
+const Format FORMATS[] = {
+    {"OFX 1 (SGML)", "december.ofx", ofx1, {}},
+    {"OFX 2 (XML)", "december.download", ofx2, {}},
+    {"QFX", "december.qfx", qfx, {}},
+    {"CSV, comma", "december.csv", csv1, {}},
+    {"CSV, semicolon", "december.txt", csv2, {"--decimal-comma"}},
+};
+
+std::string kind_name(MatchKind k) {
+    switch (k) {
+        case MATCHED_MARKED:
+            return "marked";
+        case MATCHED_UNMARKED:
+            return "to mark";
+        case AMOUNT_DIFFERS:
+            return "differs";
+        case NOT_IN_REGISTER:
+            return "missing";
+    }
+    return "?";
+}
+
+// Each statement item by its amount and date, and what it matched.
+std::vector<std::string> outcome(const AccountSeries& series, const Statement& st,
+                                 const Reconciliation& r) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < st.items.size(); ++i) {
+        const StatementItem& it = st.items[i];
+        std::string line = std::to_string(it.date.month) + "/" + std::to_string(it.date.day) + " " +
+                           register_money_text(it.amount) + " " + kind_name(r.items[i].kind);
+        if (r.items[i].kind != NOT_IN_REGISTER)
+            line += " " + series.files[static_cast<size_t>(r.items[i].row.file)].name + " row " +
+                    std::to_string(r.items[i].row.row);
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(Reconcile, EveryFormatMatchesTheSameWay) {
+    const std::vector<std::string> expected = {
+        "12/10 2000.00+ to mark checking.act row 4",  // this month's salary, not the old one
+        "12/12 10.00- to mark checking.act row 5",    // two equal amounts, two rows
+        "12/14 10.00- to mark checking.act row 6",
+        "12/15 5.00- marked checking.act row 7",
+        "12/20 300.00+ missing",
+        "12/3 25.05- to mark checking.act row 1",
+        "12/5 45.00- differs checking.act row 2",
+    };
+    for (const Format& f : FORMATS) {
+        TempDir dir;
+        write_account();
+        write_file(f.file, f.make());
+        CsvOptions options{f.options.size() == 1, {}};
+        Statement st;
+        std::string error;
+        ASSERT_EQ(read_statement(f.file, options, st, error), 0) << f.name << ": " << error;
+        AccountSeries series;
+        ASSERT_EQ(read_account_series(".", series, error), 0) << error;
+        Reconciliation r;
+        reconcile_statement(series, st, r);
+        EXPECT_EQ(outcome(series, st, r), expected) << f.name;
+        ASSERT_EQ(r.outstanding.size(), 1u) << f.name;
+        EXPECT_EQ(r.outstanding[0].file, 1);
+        EXPECT_EQ(r.outstanding[0].row, 3);
+        ASSERT_TRUE(st.has_ending_balance) << f.name;
+        EXPECT_MONEY(st.ending_balance, '+', 5104, 95) << f.name;
+        EXPECT_MONEY(r.balance_now, '+', 2895, 0) << f.name;
+        EXPECT_MONEY(r.balance_after, '+', 4849, 95) << f.name;
+        EXPECT_MONEY(r.difference, '+', 255, 0) << f.name;
+        EXPECT_EQ(r.status, DIFFERENCES_REMAIN) << f.name;
+    }
+}
+
+TEST(Reconcile, ReportListsEachSectionInColumnsWithFileAndRow) {
+    TempDir dir;
+    write_account();
+    write_file("december.ofx", ofx1());
+    CommandRun run = run_command(reconcile_command, {"reconcile", "december.ofx"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "Statement: december.ofx (OFX), 7 items\n"
+              "Account:   checking.001 to checking.act (2 files)\n"
+              "\n"
+              "Matched, already marked: 1\n"
+              "  checking.act row 7               5.00-  12/15/2026  Fee, \"monthly\"\n"
+              "\n"
+              "Matched, not yet marked (--mark marks these): 4\n"
+              "  checking.act row 1    0102      25.05-  12/03/2026  Rent\n"
+              "  checking.act row 4            2000.00+  12/10/2026  Salary\n"
+              "  checking.act row 5              10.00-  12/12/2026  ATM\n"
+              "  checking.act row 6              10.00-  12/14/2026  ATM\n"
+              "\n"
+              "Amount differs (register, then statement): 1\n"
+              "  checking.act row 2    0103      40.00-      45.00-  12/05/2026  Grocer\n"
+              "\n"
+              "On the statement, not in the register: 1\n"
+              "  december.ofx line 28           300.00+  12/20/2026  Transfer in\n"
+              "\n"
+              "In the register, not marked and not on the statement (outstanding): 1\n"
+              "  checking.act row 3    0104      12.00-  Outstanding\n"
+              "\n"
+              "Statement ending balance:               5104.95+\n"
+              "Register balance now:                   2895.00+\n"
+              "Register balance after marking:         4849.95+\n"
+              "Difference:                              255.00+\n"
+              "Differences remain.\n");
+}
+
+TEST(Reconcile, StatusZeroWhenTheBalanceAfterMarkingIsTheBanks) {
+    TempDir dir;
+    write_account();
+    std::vector<BankItem> clean = {DECEMBER[0], DECEMBER[2], DECEMBER[3], DECEMBER[4], DECEMBER[5]};
+    write_file("clean.ofx", ofx2_statement(clean, "4849.95"));
+    write_file("none.ofx", ofx2_statement(clean, nullptr));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* figure;
+    } cases[] = {
+        {{"reconcile", "clean.ofx"}, 0, "Difference:                                0.00+\n"},
+        {{"reconcile", "--ending-balance", "4,849.94", "clean.ofx", "."},
+         1,
+         "Difference:                                0.01-\n"},
+        {{"reconcile", "none.ofx"}, 1, "Statement ending balance:              not given\n"},
+        {{"reconcile", "none.ofx", "--ending-balance=$4849.95"}, 0, "Reconciled.\n"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = run_command(reconcile_command, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[1] << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(c.figure), std::string::npos) << c.figure << "\nin\n" << run.out;
+    }
+}
+
+TEST(Reconcile, TheAccountInAnotherDirectoryIsReadAndLeftAsItWas) {
+    TempDir account;
+    write_account();
+    std::string before = read_file("checking.001") + read_file("checking.act");
+    TempDir here;
+    write_file("december.csv", csv1());
+    CommandRun run = run_command(reconcile_command, {"reconcile", "december.csv", account.path()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("Register balance after marking:         4849.95+"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(
+        read_file(account.path() + "/checking.001") + read_file(account.path() + "/checking.act"),
+        before);
+}
+
+TEST(Reconcile, ColumnsNamedOnTheCommandLine) {
+    TempDir dir;
+    write_account();
+    write_file("stmt.csv",
+               "Bank export\r\n"
+               "Fecha,Concepto,Importe,Cheque,Saldo\r\n"
+               "2026-12-03,Rent,-25.05,102,\"4,000.00\"\r\n");
+    CommandRun run = run_command(reconcile_command,
+                                 {"reconcile", "--column", "date=Fecha", "--column=amount=importe",
+                                  "--column", "check=Cheque", "--column", "description=Concepto",
+                                  "--column", "balance=SALDO", "stmt.csv"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("  checking.act row 1  0102      25.05-  12/03/2026  Rent\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Statement ending balance:               4000.00+"), std::string::npos)
+        << run.out;
+}
+
+TEST(Reconcile, ABadStatementNamesTheFileTheLineAndTheField) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {"notes.txt",
+         "Dear customer,\nyour statement follows.\n",
+         {},
+         "notes.txt:1: not a statement this program reads"},
+        {"a.csv", "Date,Description\n12/03/2026,Rent\n", {}, "a.csv:1: no Amount column"},
+        {"b.csv",
+         "x\nDate,Amount\n12/03/2026,-25.05\n12/04/2026,12.3.4\n",
+         {},
+         "b.csv:4: Amount: \"12.3.4\" is not an amount"},
+        {"c.csv",
+         "Date,Amount\n12/03/2026,\"25,05\"\n",
+         {},
+         "c.csv:2: Amount: \"25,05\" is not an amount (--decimal-comma reads 1.234,56)"},
+        {"d.csv",
+         "Date;Debit;Credit\n2026-12-03;5,00;\n2026-13-01;1,00;\n",
+         {"--decimal-comma"},
+         "d.csv:3: Date: \"2026-13-01\" is not a date"},
+        {"e.csv",
+         "Date,Debit,Credit\n12/03/2026,,\n",
+         {},
+         "e.csv:2: Debit, Credit: an amount in neither"},
+        {"f.csv",
+         "Date,Amount\n12/03/2026,\"-25.05\n",
+         {},
+         "f.csv:2: a quoted field is not closed"},
+        {"g.csv",
+         "Date,Amount\n",
+         {"--column", "check=Cheque"},
+         "g.csv:1: no column \"Cheque\" for --column check"},
+        {"h.ofx",
+         ofx1_statement({{"2026-12-03", "abc", 0, "X", ""}}, "1.00"),
+         {},
+         "h.ofx:17: TRNAMT: \"abc\" is not an amount"},
+        {"i.ofx",
+         ofx2_statement({{"2026-12-03", "1e3", 0, "X", ""}}, "1.00"),
+         {},
+         "i.ofx:9: TRNAMT: \"1e3\" is not an amount"},
+        {"j.ofx", ofx1_statement({}, "12.345"), {}, "j.ofx:17: BALAMT: \"12.345\" is not"},
+        {"k.ofx",
+         "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX>\r\n</OFX>\r\n",
+         {},
+         "k.ofx:1: OFX: no bank statement could be read"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_account();
+        write_file(c.name, c.text);
+        std::vector<std::string> args = {"reconcile"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.name);
+        CommandRun run = run_command(reconcile_command, args);
+        EXPECT_EQ(run.status, 2) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << "\ngot " << run.err;
+    }
+}
+
+TEST(Reconcile, UsageErrorsEndWithStatus2) {
+    TempDir dir;
+    write_account();
+    const std::vector<std::string> cases[] = {
+        {"reconcile"},
+        {"reconcile", "a", "b", "c"},
+        {"reconcile", "--column", "when=Date", "x.csv"},
+        {"reconcile", "--column", "date", "x.csv"},
+        {"reconcile", "--ending-balance", "lots", "x.csv"},
+        {"reconcile", "--frobnicate", "x.csv"},
+        {"reconcile", "missing.csv"},
+    };
+    for (const auto& args : cases) {
+        CommandRun run = run_command(reconcile_command, args);
+        EXPECT_EQ(run.status, 2) << args.back();
+        EXPECT_NE(run.err.find("talveno reconcile: "), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
