@@ -44,7 +44,8 @@ size_t coverage_counter_count();
 namespace {
 
 const int SCANS[] = {SCAN_ALT_D, SCAN_F9,  SCAN_F10,  SCAN_HOME, SCAN_UP,  SCAN_PGUP, SCAN_LEFT,
-                     SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL};
+                     SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL,
+                     SCAN_UNUSED_KEY};
 constexpr int SCAN_COUNT = sizeof SCANS / sizeof SCANS[0];
 
 // Every status the program ends with, and the headless end of the keys.

@@ -32,6 +32,10 @@ constexpr int SCAN_DOWN = 0x50;
 constexpr int SCAN_PGDN = 0x51;
 constexpr int SCAN_INS = 0x52;
 constexpr int SCAN_DEL = 0x53;
+// Every other key the terminal can send that is a key (F1-F8, F11 and up,
+// keypad 5, Shift-Tab, Ctrl, Alt or Shift with a cursor key, ...): an
+// extended key that no part of the register uses, never a character.
+constexpr int SCAN_UNUSED_KEY = 0xFF;
 
 // Code page 437 box-drawing bytes.
 constexpr char BOX_DH = '\xCD';   // double horizontal

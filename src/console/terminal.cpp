@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,16 +40,28 @@ short next_pair = 1;
 
 std::deque<int> decoded;  // key codes read but not yet returned
 
+bool escape_pending = false;  // bytes wait that may begin a longer sequence
+
 int signal_pipe[2] = {-1, -1};
 volatile sig_atomic_t caught_signal = 0;
+volatile sig_atomic_t resized = 0;
 
-void on_signal(int sig) {
-    caught_signal = sig;
+void wake_up() {
     if (signal_pipe[1] >= 0) {
         char b = 1;
         ssize_t ignored = write(signal_pipe[1], &b, 1);
         (void)ignored;
     }
+}
+
+void on_signal(int sig) {
+    caught_signal = sig;
+    wake_up();
+}
+
+void on_resize(int) {
+    resized = 1;
+    wake_up();
 }
 
 void install_signal_handlers() {
@@ -63,8 +76,17 @@ void install_signal_handlers() {
     sigemptyset(&sa.sa_mask);
     // No SA_RESTART: a blocking wait must wake up and end the run.
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    // Ours before curses starts, so that curses leaves the resize to us:
+    // it would report it only through its own key reading.
+    sa.sa_handler = on_resize;
+    sigaction(SIGWINCH, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
+
+// Bracketed paste: pasted text comes between markers, so that none of it
+// can act as a key other than a character or Enter.
+const char PASTE_MARKERS_ON[] = "\033[?2004h";
+const char PASTE_MARKERS_OFF[] = "\033[?2004l";
 
 // What a crash sends to give the terminal back, made ready at start: a
 // crash handler can only write bytes, not call curses.
@@ -101,6 +123,11 @@ void install_crash_handlers() {
     add_restore("cnorm");
     add_restore("rmkx");
     add_restore("rmcup");
+    size_t n = std::strlen(PASTE_MARKERS_OFF);
+    if (crash_restore_length + n <= sizeof crash_restore) {
+        std::memcpy(crash_restore + crash_restore_length, PASTE_MARKERS_OFF, n);
+        crash_restore_length += n;
+    }
     struct sigaction sa {};
     sa.sa_handler = on_crash;
     sigemptyset(&sa.sa_mask);
@@ -116,12 +143,17 @@ bool error_is_the_terminal() {
     return out.st_rdev == err.st_rdev;
 }
 
-// Puts the numeric keypad back into numeric mode: curses' keypad setting
-// switches it to application mode on many terminals.
-void keypad_numeric() {
-    static const char deckpnm[] = "\033>";
-    ssize_t ignored = write(STDOUT_FILENO, deckpnm, sizeof deckpnm - 1);
+void write_out(const char* text) {
+    ssize_t ignored = write(STDOUT_FILENO, text, std::strlen(text));
     (void)ignored;
+}
+
+// Puts the numeric keypad back into numeric mode (curses' keypad setting
+// switches it to application mode on many terminals) and asks for pasted
+// text between markers.
+void input_modes_on() {
+    write_out("\033>");
+    write_out(PASTE_MARKERS_ON);
 }
 
 const short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -220,47 +252,72 @@ void handle_resize() {
     clear();
     shown_valid = false;
     show_grid();
-    keypad_numeric();
+    input_modes_on();
 }
 
 [[noreturn]] void end_by_signal(int sig) { end_process(128 + sig); }
 
-// Reads what the terminal has sent without waiting and decodes it into
-// `decoded`. Returns false when nothing was there.
-bool read_available() {
-    wint_t value;
-    int kind = get_wch(&value);
-    if (kind == ERR) return false;
-    if (kind == KEY_CODE_YES && value == KEY_RESIZE) {
-        handle_resize();
-        return true;
-    }
-    int codes[2];
-    int n = decode_terminal_key(kind == KEY_CODE_YES, static_cast<int>(value), codes);
+void take_resize() {
+    resized = 0;
+    winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    handle_resize();
+}
+
+// Reads what the terminal has sent (it is there: poll said so) and decodes
+// the whole keys of it into `decoded`.
+void read_terminal() {
+    char bytes[512];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) end_by_signal(SIGHUP);  // the terminal is gone
+    feed_terminal_bytes(bytes, static_cast<size_t>(n));
+    size_t before = decoded.size();
+    escape_pending = decode_terminal_input(false, decoded);
     // Nobody can see what they type on a screen that is too small.
-    if (too_small) return true;
-    for (int i = 0; i < n; ++i) decoded.push_back(codes[i]);
+    if (too_small) decoded.resize(before);
+}
+
+// Waits up to timeout_ms (-1: without limit) for the terminal or a signal,
+// and takes what came. Returns false when the time ran out.
+bool wait_once(int timeout_ms) {
+    if (caught_signal) end_by_signal(caught_signal);
+    if (resized) take_resize();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+    int n = poll(fds, signal_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0) {
+        if (errno == EINTR) return true;
+        end_by_signal(SIGHUP);
+    }
+    if (n == 0) return false;
+    if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (read(signal_pipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (caught_signal) end_by_signal(caught_signal);
+    if (resized) take_resize();
+    if (fds[0].revents & POLLIN) {
+        read_terminal();
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        end_by_signal(SIGHUP);
+    }
     return true;
 }
 
-// Waits until the terminal or a signal has something for us.
+// An Escape, or the start of a sequence, with nothing after it for the
+// Escape delay is decided as it stands.
+void decide_pending() {
+    size_t before = decoded.size();
+    escape_pending = decode_terminal_input(true, decoded);
+    if (too_small) decoded.resize(before);
+}
+
+// Waits until there is a key code.
 void wait_for_input() {
-    int idle_reads = 0;
-    for (;;) {
-        if (caught_signal) end_by_signal(caught_signal);
-        if (read_available()) return;
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
-        int n = poll(fds, signal_pipe[0] >= 0 ? 2 : 1, -1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            end_by_signal(SIGHUP);
-        }
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) end_by_signal(SIGHUP);
-        // Readable but nothing decoded (half a sequence or a character)
-        // is normal now and then; forever means the terminal is gone.
-        if (fds[0].revents & POLLIN) {
-            if (++idle_reads > 10000) end_by_signal(SIGHUP);
-        }
+    while (decoded.empty()) {
+        if (!wait_once(escape_pending ? ESCAPE_DELAY_MS : -1) && escape_pending) decide_pending();
     }
 }
 
@@ -322,13 +379,12 @@ void terminal_show_now() {
     if (active && !finished) show_grid();
 }
 
+// Undecided bytes (an Escape so far) count as a key: reading it waits at
+// most the Escape delay.
 bool terminal_key_waiting() {
-    if (decoded.empty()) {
-        if (caught_signal) end_by_signal(caught_signal);
-        while (decoded.empty() && read_available()) {
-        }
+    while (decoded.empty() && !escape_pending && wait_once(0)) {
     }
-    return !decoded.empty();
+    return !decoded.empty() || escape_pending;
 }
 
 // The final screen stays in the terminal with the message in it; standard
@@ -337,6 +393,7 @@ void terminal_finish(const std::string& message) {
     if (active && !finished) {
         finished = 1;
         endwin();
+        write_out(PASTE_MARKERS_OFF);
         print_final_grid();
     }
     if (!message.empty() && !error_is_the_terminal()) {
@@ -358,6 +415,25 @@ void terminal_finish(const std::string& message) {
 }
 
 void finish_at_exit() { terminal_finish(std::string()); }
+
+// What terminfo says about the keys: the Backspace byte and the sequences
+// of the keys the console knows.
+void learn_terminal_keys() {
+    std::vector<NamedSequence> named;
+    for (int i = 0; i < TERMINFO_KEY_COUNT; ++i) {
+        const TerminfoKey& k = TERMINFO_KEYS[i];
+        const char* text = tigetstr(k.name);
+        if (text == nullptr || text == reinterpret_cast<const char*>(-1) || text[0] == '\0')
+            continue;
+        named.push_back({text, k.code, k.extended});
+    }
+    const char* kbs = tigetstr("kbs");
+    int backspace = 127;
+    if (kbs != nullptr && kbs != reinterpret_cast<const char*>(-1) && kbs[0] != '\0' &&
+        kbs[1] == '\0')
+        backspace = static_cast<unsigned char>(kbs[0]);
+    set_terminal_keys(backspace, utf8, named);
+}
 
 const ConsoleBackend TERMINAL_BACKEND = {terminal_read_key, terminal_key_waiting,
                                          terminal_show_now, terminal_finish};
@@ -398,7 +474,7 @@ bool console_start_terminal() {
     // NO_COLOR, whatever its value: the screens as on a terminal without
     // colours.
     if (std::getenv("NO_COLOR") == nullptr && has_colors() && start_color() == OK) colours = true;
-    define_terminal_keys();
+    learn_terminal_keys();
     install_crash_handlers();
     active = 1;
     console_backend = &TERMINAL_BACKEND;
@@ -409,7 +485,7 @@ bool console_start_terminal() {
         show_too_small();
     else
         show_grid();
-    keypad_numeric();
+    input_modes_on();
     return true;
 }
 

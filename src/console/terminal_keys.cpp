@@ -1,122 +1,369 @@
+// The terminal's input decoded by its grammar: every escape sequence is
+// read whole, up to its final byte, and is a key of the table, a key the
+// register does not use (an extended key with SCAN_UNUSED_KEY, never a
+// character), or no key at all (mouse, focus and status reports: dropped).
 #include "console/terminal_keys.h"
+
+#include <cwchar>
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/curses_shim.h"
 
 namespace {
 
-struct KeyBinding {
-    const char* sequence;  // taught to curses; nullptr: a terminfo key
-    int curses_key;        // for terminfo keys
-    int code;              // plain code, or scan code when extended
-    bool extended;
+constexpr unsigned char ESC = 0x1B;
+constexpr size_t LONGEST_SEQUENCE = 4096;  // past this it is noise, dropped
+
+// What one piece of input stands for.
+enum Meaning { NOTHING, PLAIN, EXTENDED };
+
+struct Key {
+    Meaning meaning;
+    int code;
 };
 
+static_assert(SCAN_UNUSED_KEY != SCAN_ALT_D && SCAN_UNUSED_KEY != SCAN_F9 &&
+                  SCAN_UNUSED_KEY != SCAN_F10 &&
+                  (SCAN_UNUSED_KEY < SCAN_HOME || SCAN_UNUSED_KEY > SCAN_DEL),
+              "the unused key must not be a key of the table");
+
+constexpr Key NO_KEY = {NOTHING, 0};
+constexpr Key UNUSED_KEY = {EXTENDED, SCAN_UNUSED_KEY};
+
+constexpr Key plain_key(int c) {
+    return {PLAIN, c};
+}
+constexpr Key extended_key(int scan) {
+    return {EXTENDED, scan};
+}
+
+// The terminal's facts (set_terminal_keys).
+int backspace = 127;
+bool utf8_input = true;
+std::vector<NamedSequence> named_sequences;
+
+std::string pending;    // bytes fed and not yet decoded
+bool in_paste = false;  // between the markers of a bracketed paste
+
+// The final byte of a CSI sequence ESC [ ... X and the key it is without
+// modifiers; UNUSED for a key the register has no use for.
+struct FinalKey {
+    char final_byte;
+    Key key;
+};
 // clang-format off
-const KeyBinding KEYS[] = {
-    {nullptr, KEY_UP, SCAN_UP, true},
-    {nullptr, KEY_DOWN, SCAN_DOWN, true},
-    {nullptr, KEY_LEFT, SCAN_LEFT, true},
-    {nullptr, KEY_RIGHT, SCAN_RIGHT, true},
-    {nullptr, KEY_HOME, SCAN_HOME, true},
-    {nullptr, KEY_END, SCAN_END, true},
-    {nullptr, KEY_PPAGE, SCAN_PGUP, true},
-    {nullptr, KEY_NPAGE, SCAN_PGDN, true},
-    {nullptr, KEY_IC, SCAN_INS, true},
-    {nullptr, KEY_DC, SCAN_DEL, true},
-    {nullptr, KEY_F(9), SCAN_F9, true},
-    {nullptr, KEY_F(10), SCAN_F10, true},
-    // The sequences nearly every terminal sends, for a TERM that does not
-    // quite match the terminal (vt220-style keys under an xterm entry).
-    {"\033[A", 0, SCAN_UP, true},
-    {"\033[B", 0, SCAN_DOWN, true},
-    {"\033[D", 0, SCAN_LEFT, true},
-    {"\033[C", 0, SCAN_RIGHT, true},
-    {"\033OA", 0, SCAN_UP, true},
-    {"\033OB", 0, SCAN_DOWN, true},
-    {"\033OD", 0, SCAN_LEFT, true},
-    {"\033OC", 0, SCAN_RIGHT, true},
-    {"\033[1~", 0, SCAN_HOME, true},
-    {"\033[7~", 0, SCAN_HOME, true},
-    {"\033[H", 0, SCAN_HOME, true},
-    {"\033OH", 0, SCAN_HOME, true},
-    {"\033[4~", 0, SCAN_END, true},
-    {"\033[8~", 0, SCAN_END, true},
-    {"\033[F", 0, SCAN_END, true},
-    {"\033OF", 0, SCAN_END, true},
-    {"\033[5~", 0, SCAN_PGUP, true},
-    {"\033[6~", 0, SCAN_PGDN, true},
-    {"\033[2~", 0, SCAN_INS, true},
-    {"\033[3~", 0, SCAN_DEL, true},
-    {"\033[20~", 0, SCAN_F9, true},
-    {"\033[21~", 0, SCAN_F10, true},
-    {nullptr, KEY_ENTER, CODE_ENTER, false},
-    {nullptr, KEY_BACKSPACE, CODE_BACKSPACE, false},
-    // Alt-D: Escape then d. Curses waits the Escape delay for it, so a
-    // lone Escape still comes through as 27.
-    {"\033d", 0, SCAN_ALT_D, true},
-    {"\033D", 0, SCAN_ALT_D, true},
-    // The numeric keypad in application mode.
-    {"\033Op", 0, '0', false},
-    {"\033Oq", 0, '1', false},
-    {"\033Or", 0, '2', false},
-    {"\033Os", 0, '3', false},
-    {"\033Ot", 0, '4', false},
-    {"\033Ou", 0, '5', false},
-    {"\033Ov", 0, '6', false},
-    {"\033Ow", 0, '7', false},
-    {"\033Ox", 0, '8', false},
-    {"\033Oy", 0, '9', false},
-    {"\033On", 0, '.', false},
-    {"\033Ok", 0, '+', false},
-    {"\033Om", 0, '-', false},
-    {"\033Oj", 0, '*', false},
-    {"\033Oo", 0, '/', false},
-    {"\033OM", 0, CODE_ENTER, false},
+constexpr FinalKey CSI_LETTER_KEYS[] = {
+    {'A', extended_key(SCAN_UP)},   {'B', extended_key(SCAN_DOWN)},
+    {'C', extended_key(SCAN_RIGHT)}, {'D', extended_key(SCAN_LEFT)},
+    {'H', extended_key(SCAN_HOME)}, {'F', extended_key(SCAN_END)},
+    {'E', UNUSED_KEY},  // keypad 5
+    {'G', UNUSED_KEY},  // keypad 5 on the Linux console
+    {'P', UNUSED_KEY},  {'Q', UNUSED_KEY}, {'R', UNUSED_KEY}, {'S', UNUSED_KEY},  // F1-F4
+    {'Z', UNUSED_KEY},  // Shift-Tab
+    {'a', UNUSED_KEY},  {'b', UNUSED_KEY}, {'c', UNUSED_KEY}, {'d', UNUSED_KEY},  // rxvt Shift
+    {'^', UNUSED_KEY},  {'@', UNUSED_KEY}, {'$', UNUSED_KEY},  // rxvt Ctrl, Ctrl-Shift, Shift
+    {'u', UNUSED_KEY},  // a key in the CSI u form
 };
 // clang-format on
-constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 
-// Codes above every curses key for the sequences we teach it.
-int taught_code(int index) { return KEY_MAX + 1 + index; }
+// ESC [ n ~: the keys by their number n.
+struct NumberKey {
+    int number;
+    Key key;
+};
+// clang-format off
+constexpr NumberKey TILDE_KEYS[] = {
+    {1, extended_key(SCAN_HOME)}, {7, extended_key(SCAN_HOME)}, {4, extended_key(SCAN_END)},
+    {8, extended_key(SCAN_END)},  {2, extended_key(SCAN_INS)},  {3, extended_key(SCAN_DEL)},
+    {5, extended_key(SCAN_PGUP)}, {6, extended_key(SCAN_PGDN)}, {20, extended_key(SCAN_F9)},
+    {21, extended_key(SCAN_F10)},
+};
+// clang-format on
 
-int plain(int c, int codes[2]) {
-    codes[0] = c;
-    return 1;
+// ESC O X: cursor keys in application mode and the numeric keypad, which
+// types its characters.
+// clang-format off
+constexpr FinalKey SS3_KEYS[] = {
+    {'A', extended_key(SCAN_UP)},    {'B', extended_key(SCAN_DOWN)},
+    {'C', extended_key(SCAN_RIGHT)}, {'D', extended_key(SCAN_LEFT)},
+    {'H', extended_key(SCAN_HOME)},  {'F', extended_key(SCAN_END)},
+    {'M', plain_key(CODE_ENTER)},
+    {'p', plain_key('0')}, {'q', plain_key('1')}, {'r', plain_key('2')}, {'s', plain_key('3')},
+    {'t', plain_key('4')}, {'u', plain_key('5')}, {'v', plain_key('6')}, {'w', plain_key('7')},
+    {'x', plain_key('8')}, {'y', plain_key('9')}, {'n', plain_key('.')}, {'k', plain_key('+')},
+    {'m', plain_key('-')}, {'j', plain_key('*')}, {'o', plain_key('/')}, {'l', plain_key(',')},
+    {'X', plain_key('=')},
+};
+// clang-format on
+
+bool is_parameter(unsigned char c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+bool is_intermediate(unsigned char c) {
+    return c >= 0x20 && c <= 0x2F;
+}
+bool is_final(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+
+// The numbers of a parameter text "1;5": missing ones are -1.
+void numbers_of(const std::string& params, int& first, int& second) {
+    first = second = -1;
+    int* target = &first;
+    for (char c : params) {
+        if (c == ';') {
+            if (target == &second) return;
+            target = &second;
+        } else if (c >= '0' && c <= '9') {
+            int value = *target < 0 ? 0 : *target;
+            if (value < 100000) *target = value * 10 + (c - '0');
+        }
+    }
+}
+
+// A modifier parameter (xterm's 1;5 for Ctrl, ...) other than none.
+bool modified(int modifier) {
+    return modifier > 1;
+}
+
+Key key_from_final(const FinalKey* table, size_t count, char final_byte) {
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].final_byte == final_byte) return table[i].key;
+    return NO_KEY;
+}
+
+// A complete CSI sequence: ESC [ params intermediates final.
+Key csi_key(const std::string& params, const std::string& intermediates, char final_byte) {
+    bool private_marker = !params.empty() && params[0] >= '<' && params[0] <= '?';
+    if (private_marker || !intermediates.empty()) return NO_KEY;  // reports, SGR mouse
+    int first, second;
+    numbers_of(params, first, second);
+    if (final_byte == '~' || final_byte == '^' || final_byte == '@' || final_byte == '$') {
+        if (first < 0) return NO_KEY;
+        if (first == 200) {
+            in_paste = true;
+            return NO_KEY;
+        }
+        if (first == 201) {
+            in_paste = false;
+            return NO_KEY;
+        }
+        if (final_byte != '~' || modified(second)) return UNUSED_KEY;
+        for (const NumberKey& k : TILDE_KEYS)
+            if (k.number == first) return k.key;
+        return UNUSED_KEY;  // F1-F8, F11, F12, F13-F20, Menu, ...
+    }
+    if (final_byte == 'R' && first > 1) return NO_KEY;  // a cursor position report
+    if ((final_byte == 'I' || final_byte == 'O') && params.empty()) return NO_KEY;  // focus
+    Key key = key_from_final(CSI_LETTER_KEYS, std::size(CSI_LETTER_KEYS), final_byte);
+    if (key.meaning == NOTHING) return NO_KEY;  // mouse reports, status reports, ...
+    if (first > 1 || modified(second)) return UNUSED_KEY;
+    return key;
+}
+
+// A complete SS3 sequence: ESC O params final. Every one is a key.
+Key ss3_key(const std::string& params, char final_byte) {
+    int first, second;
+    numbers_of(params, first, second);
+    Key key = key_from_final(SS3_KEYS, std::size(SS3_KEYS), final_byte);
+    if (key.meaning == NOTHING || first > 1 || modified(second)) return UNUSED_KEY;
+    return key;
+}
+
+const NamedSequence* named(const std::string& sequence) {
+    for (const NamedSequence& n : named_sequences)
+        if (n.bytes == sequence) return &n;
+    return nullptr;
+}
+
+// How one piece of input ended: consumed bytes and what they stand for.
+struct Piece {
+    size_t length;  // 0: not complete yet, wait for more
+    Key key;
+    bool lone;  // only ESC and the introducer came: the ESC is the Escape key
+};
+
+constexpr Piece WAIT = {0, NO_KEY, false};
+
+// An escape sequence that starts at `at` with ESC and the introducer
+// ('[' or 'O') after it; the key is not yet looked up by name.
+Piece sequence_at(size_t at, bool timed_out) {
+    const size_t n = pending.size();
+    const unsigned char introducer = static_cast<unsigned char>(pending[at + 1]);
+    size_t i = at + 2;
+    if (i >= n) {
+        // Only the introducer came: a person's Escape, then the character.
+        if (!timed_out) return WAIT;
+        return {1, NO_KEY, true};
+    }
+    if (introducer == '[') {
+        unsigned char c = static_cast<unsigned char>(pending[i]);
+        if (c == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
+            if (i + 1 >= n) return timed_out ? Piece{n - at, NO_KEY, false} : WAIT;
+            return {i + 2 - at, UNUSED_KEY, false};
+        }
+        if (c == 'M') {  // an X10 mouse report: three bytes follow
+            if (i + 3 >= n) return timed_out ? Piece{n - at, NO_KEY, false} : WAIT;
+            return {i + 4 - at, NO_KEY, false};
+        }
+    }
+    std::string params, intermediates;
+    for (; i < n && i - at < LONGEST_SEQUENCE; ++i) {
+        unsigned char c = static_cast<unsigned char>(pending[i]);
+        if (intermediates.empty() && is_parameter(c)) {
+            params += static_cast<char>(c);
+        } else if (c == '$' && introducer == '[' && !params.empty() &&
+                   params.find_first_not_of("0123456789") == std::string::npos) {
+            // rxvt's Shift forms end in '$' (ESC [ 2 $), where a report
+            // would carry two numbers before it.
+            return {i + 1 - at, csi_key(params, intermediates, '$'), false};
+        } else if (is_intermediate(c)) {
+            intermediates += static_cast<char>(c);
+        } else if (is_final(c)) {
+            Key key = introducer == '[' ? csi_key(params, intermediates, static_cast<char>(c))
+                                        : ss3_key(params, static_cast<char>(c));
+            return {i + 1 - at, key, false};
+        } else {
+            // A byte that cannot be in a sequence ends it unfinished; the
+            // byte itself is read afresh.
+            return {i - at, NO_KEY, false};
+        }
+    }
+    if (i - at >= LONGEST_SEQUENCE) return {i - at, NO_KEY, false};
+    return timed_out ? Piece{n - at, NO_KEY, false} : WAIT;
+}
+
+// The sequence from `at`, with the terminal's named sequences first.
+Piece named_or_sequence_at(size_t at, bool timed_out) {
+    Piece p = sequence_at(at, timed_out);
+    if (p.length == 0 || p.lone) return p;
+    if (const NamedSequence* k = named(pending.substr(at, p.length))) {
+        if (!in_paste) p.key = k->extended ? extended_key(k->code) : plain_key(k->code);
+    }
+    return p;
+}
+
+Piece escape_at(bool timed_out) {
+    const size_t n = pending.size();
+    if (n < 2) return timed_out ? Piece{1, plain_key(CODE_ESCAPE), false} : WAIT;
+    unsigned char next = static_cast<unsigned char>(pending[1]);
+    if (next == '[' || next == 'O') {
+        Piece p = named_or_sequence_at(0, timed_out);
+        if (p.lone) return {1, plain_key(CODE_ESCAPE), false};
+        return p;
+    }
+    if (next == ESC) {
+        // Alt with a key that sends a sequence: ESC ESC [ A.
+        if (n < 3) return timed_out ? Piece{1, plain_key(CODE_ESCAPE), false} : WAIT;
+        unsigned char third = static_cast<unsigned char>(pending[2]);
+        if (third != '[' && third != 'O') return {1, plain_key(CODE_ESCAPE), false};
+        Piece p = named_or_sequence_at(1, timed_out);
+        if (p.length == 0) return WAIT;
+        if (p.lone) return {1, plain_key(CODE_ESCAPE), false};
+        return {p.length + 1, p.key.meaning == NOTHING ? NO_KEY : UNUSED_KEY, false};
+    }
+    if (next == 'd' || next == 'D') return {2, extended_key(SCAN_ALT_D), false};
+    // Escape, then a key typed quickly after it.
+    return {1, plain_key(CODE_ESCAPE), false};
+}
+
+// A character of the locale at the start of pending, from its first byte.
+Piece character(bool timed_out) {
+    unsigned char lead = static_cast<unsigned char>(pending[0]);
+    if (!utf8_input) {
+        wint_t wide = std::btowc(lead);
+        char32_t u = wide == WEOF ? lead : static_cast<char32_t>(wide);
+        int byte = cp437_from_unicode(u);
+        return {1, byte > 0 ? plain_key(byte) : NO_KEY, false};
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1 || lead > 0xF4) return {1, NO_KEY, false};  // not a first byte
+    char32_t u = lead & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length; ++k) {
+        if (k >= pending.size()) return timed_out ? Piece{k, NO_KEY, false} : WAIT;
+        unsigned char c = static_cast<unsigned char>(pending[k]);
+        if ((c & 0xC0) != 0x80) return {k, NO_KEY, false};
+        u = u << 6 | (c & 0x3F);
+    }
+    int byte = cp437_from_unicode(u);
+    return {length, byte > 0 ? plain_key(byte) : NO_KEY, false};
+}
+
+Piece next_piece(bool timed_out) {
+    unsigned char c = static_cast<unsigned char>(pending[0]);
+    if (c == ESC) {
+        Piece p = escape_at(timed_out);
+        // Pasted text carries no keys but its characters and Enter.
+        if (in_paste && p.key.meaning == EXTENDED) p.key = NO_KEY;
+        if (in_paste && p.key.meaning == PLAIN && p.key.code == CODE_ESCAPE) p.key = NO_KEY;
+        return p;
+    }
+    if (c >= 0x80) return character(timed_out);
+    if (in_paste) {
+        if (c == '\r') return {1, plain_key(CODE_ENTER), false};
+        return {1, c < 0x20 || c == 0x7F ? NO_KEY : plain_key(c), false};
+    }
+    if (c == 0) return {1, NO_KEY, false};  // would read as the start of an extended key
+    if (c == backspace) return {1, plain_key(CODE_BACKSPACE), false};
+    if (c == 8 || c == 127) return {1, plain_key(CODE_CTRL_BACKSPACE), false};
+    return {1, plain_key(c), false};  // CR is Enter, line feed stays 10
+}
+
+void emit(const Key& key, std::deque<int>& out) {
+    if (key.meaning == PLAIN) {
+        out.push_back(key.code);
+    } else if (key.meaning == EXTENDED) {
+        out.push_back(0);
+        out.push_back(key.code);
+    }
 }
 
 }  // namespace
 
-void define_terminal_keys() {
-    for (int i = 0; i < KEY_COUNT; ++i) {
-        if (KEYS[i].sequence) define_key(KEYS[i].sequence, taught_code(i));
-    }
+// clang-format off
+const TerminfoKey TERMINFO_KEYS[] = {
+    {"kcuu1", SCAN_UP, true},   {"kcud1", SCAN_DOWN, true}, {"kcub1", SCAN_LEFT, true},
+    {"kcuf1", SCAN_RIGHT, true}, {"khome", SCAN_HOME, true}, {"kend", SCAN_END, true},
+    {"kpp", SCAN_PGUP, true},   {"knp", SCAN_PGDN, true},   {"kich1", SCAN_INS, true},
+    {"kdch1", SCAN_DEL, true},  {"kf9", SCAN_F9, true},     {"kf10", SCAN_F10, true},
+    {"kent", CODE_ENTER, false},
+};
+// clang-format on
+const int TERMINFO_KEY_COUNT = static_cast<int>(std::size(TERMINFO_KEYS));
+
+void set_terminal_keys(int backspace_byte, bool utf8, const std::vector<NamedSequence>& named) {
+    backspace = backspace_byte == 8 ? 8 : 127;
+    utf8_input = utf8;
+    named_sequences = named;
+    pending.clear();
+    in_paste = false;
 }
 
-int decode_terminal_key(bool function_key, int value, int codes[2]) {
-    if (function_key) {
-        for (int i = 0; i < KEY_COUNT; ++i) {
-            int key = KEYS[i].sequence ? taught_code(i) : KEYS[i].curses_key;
-            if (key != value) continue;
-            if (!KEYS[i].extended) return plain(KEYS[i].code, codes);
-            codes[0] = 0;
-            codes[1] = KEYS[i].code;
-            return 2;
+void feed_terminal_bytes(const char* bytes, size_t n) {
+    pending.append(bytes, n);
+}
+
+bool decode_terminal_input(bool timed_out, std::deque<int>& out) {
+    size_t done = 0;
+    while (done < pending.size()) {
+        // Pieces are decoded from the front; erase what is done in one go.
+        if (done > 0) {
+            pending.erase(0, done);
+            done = 0;
         }
-        return 0;  // a key this program has no use for
+        Piece p = next_piece(timed_out);
+        if (p.length == 0) return true;
+        emit(p.key, out);
+        done = p.length;
     }
-    // clang-format off
-    switch (value) {
-        case 0: return 0;  // would read as the start of an extended key
-        case '\r': case '\n': return plain(CODE_ENTER, codes);
-        case 127: return plain(CODE_BACKSPACE, codes);
-        case 8: return plain(CODE_CTRL_BACKSPACE, codes);  // what Ctrl-Backspace sends
-        default: break;
-    }
-    // clang-format on
-    if (value < 0x80) return plain(value, codes);
-    // A character typed in the locale's encoding: its code page byte.
-    int byte = cp437_from_unicode(static_cast<char32_t>(value));
-    return byte > 0 ? plain(byte, codes) : 0;
+    pending.erase(0, done);
+    return false;
+}
+
+std::vector<int> decode_terminal_bytes(const std::string& bytes) {
+    feed_terminal_bytes(bytes.data(), bytes.size());
+    std::deque<int> out;
+    decode_terminal_input(false, out);
+    decode_terminal_input(true, out);
+    return {out.begin(), out.end()};
 }

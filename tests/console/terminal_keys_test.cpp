@@ -1,40 +1,182 @@
 // Characters from the terminal turned into key codes, and the glyph table.
+#include "console/terminal_keys.h"
+
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/terminal_keys.h"
 
 namespace {
 
-TEST(TerminalKeysTest, CharactersBecomePlainCodes) {
+using Codes = std::vector<int>;
+const Codes UNUSED = {0, SCAN_UNUSED_KEY};
+
+Codes ext(int scan) {
+    return {0, scan};
+}
+
+struct ByteCase {
+    const char* what;
+    std::string bytes;  // arriving at once, nothing after them
+    Codes want;
+};
+
+// One table for the decoding every terminal shares; the terminal types'
+// own sequences are tried in a real terminal (tests/e2e).
+TEST(TerminalKeysTest, EveryByteSequenceDecodesToItsKeyOrToNothing) {
+    // clang-format off
+    const ByteCase cases[] = {
+        {"Enter", "\r", {CODE_ENTER}},
+        {"line feed stays line feed", "\n", {CODE_LINE_FEED}},
+        {"Backspace as kbs says", "\x7f", {CODE_BACKSPACE}},
+        {"the other is Ctrl-Backspace", "\b", {CODE_CTRL_BACKSPACE}},
+        {"Escape alone", "\x1b", {CODE_ESCAPE}},
+        {"NUL would start an extended key", std::string(1, '\0'), {}},
+        {"Ctrl-C and Ctrl-Z are keys", "\x03\x1a", {3, 26}},
+        {"letters", "a~", {'a', '~'}},
+        {"e acute", "\xc3\xa9", {0x82}},
+        {"double horizontal", "\xe2\x95\x90", {0xCD}},
+        {"no byte for a smiley", "\xe2\x98\xba", {}},
+        {"no byte for a CJK sign", "\xe4\xb8\x80", {}},
+        {"a stray continuation byte", "\x80x", {'x'}},
+        {"Up", "\x1b[A", ext(SCAN_UP)},
+        {"Up, application mode", "\x1bOA", ext(SCAN_UP)},
+        {"Home", "\x1b[H", ext(SCAN_HOME)},
+        {"End", "\x1bOF", ext(SCAN_END)},
+        {"Home, vt220 style", "\x1b[1~", ext(SCAN_HOME)},
+        {"Home, rxvt", "\x1b[7~", ext(SCAN_HOME)},
+        {"End, rxvt", "\x1b[8~", ext(SCAN_END)},
+        {"Ins", "\x1b[2~", ext(SCAN_INS)},
+        {"Del", "\x1b[3~", ext(SCAN_DEL)},
+        {"PgUp", "\x1b[5~", ext(SCAN_PGUP)},
+        {"PgDn", "\x1b[6~", ext(SCAN_PGDN)},
+        {"F9", "\x1b[20~", ext(SCAN_F9)},
+        {"F10", "\x1b[21~", ext(SCAN_F10)},
+        {"Alt-D", "\x1b" "d", ext(SCAN_ALT_D)},
+        {"Alt-Shift-D", "\x1b" "D", ext(SCAN_ALT_D)},
+        {"Ctrl-Left (xterm)", "\x1b[1;5D", UNUSED},
+        {"Ctrl-Right (xterm)", "\x1b[1;5C", UNUSED},
+        {"Alt-Right (xterm)", "\x1b[1;3C", UNUSED},
+        {"Shift-Up (xterm)", "\x1b[1;2A", UNUSED},
+        {"Ctrl-Home (xterm)", "\x1b[1;5H", UNUSED},
+        {"Ctrl-PgDn", "\x1b[6;5~", UNUSED},
+        {"Ctrl-Ins", "\x1b[2;5~", UNUSED},
+        {"Ctrl-Del", "\x1b[3;5~", UNUSED},
+        {"Shift-F9", "\x1b[20;2~", UNUSED},
+        {"Ctrl-Up, old application form", "\x1bO5A", UNUSED},
+        {"Shift-Up (rxvt)", "\x1b[a", UNUSED},
+        {"Ctrl-Up (rxvt)", "\x1bOa", UNUSED},
+        {"Shift-Ins (rxvt)", "\x1b[2$", UNUSED},
+        {"Ctrl-Ins (rxvt)", "\x1b[2^", UNUSED},
+        {"Ctrl-Shift-Ins (rxvt)", "\x1b[2@", UNUSED},
+        {"Ctrl-Home (rxvt)", "\x1b[7^", UNUSED},
+        {"Alt-Up (rxvt)", "\x1b\x1b[A", UNUSED},
+        {"Alt-Home (rxvt)", "\x1b\x1b[7~", UNUSED},
+        {"F1", "\x1bOP", UNUSED},
+        {"Ctrl-F3", "\x1b[1;5R", UNUSED},
+        {"F1 (Linux console)", "\x1b[[A", UNUSED},
+        {"F5", "\x1b[15~", UNUSED},
+        {"F11", "\x1b[23~", UNUSED},
+        {"F12", "\x1b[24~", UNUSED},
+        {"F13", "\x1b[25~", UNUSED},
+        {"F19", "\x1b[33~", UNUSED},
+        {"F20", "\x1b[34~", UNUSED},
+        {"keypad 5", "\x1b[E", UNUSED},
+        {"keypad 5 (Linux console)", "\x1b[G", UNUSED},
+        {"Shift-Tab", "\x1b[Z", UNUSED},
+        {"Ctrl-Enter, modifyOtherKeys", "\x1b[27;5;13~", UNUSED},
+        {"a key in the CSI u form", "\x1b[97;5u", UNUSED},
+        {"keypad 0", "\x1bOp", {'0'}},
+        {"keypad 9", "\x1bOy", {'9'}},
+        {"keypad .", "\x1bOn", {'.'}},
+        {"keypad +", "\x1bOk", {'+'}},
+        {"keypad -", "\x1bOm", {'-'}},
+        {"keypad *", "\x1bOj", {'*'}},
+        {"keypad Enter", "\x1bOM", {CODE_ENTER}},
+        {"X10 mouse report", "\x1b[M !!", {}},
+        {"X10 mouse report, high bytes", "\x1b[M\xe0\xff\xff" "5", {'5'}},
+        {"SGR mouse press", "\x1b[<0;10;5M", {}},
+        {"SGR mouse release", "\x1b[<0;10;5m", {}},
+        {"urxvt mouse report", "\x1b[32;10;5M", {}},
+        {"focus in", "\x1b[I", {}},
+        {"focus out", "\x1b[O", {}},
+        {"DEC mode report", "\x1b[?2004;2$y", {}},
+        {"ANSI mode report", "\x1b[4;2$y", {}},
+        {"cursor position report", "\x1b[12;40R", {}},
+        {"device attributes", "\x1b[?62;22c", {}},
+        {"status report", "\x1b[0n", {}},
+        {"an unknown sequence with intermediates", "\x1b[1 q", {}},
+        {"an unfinished sequence", "\x1b[1;", {}},
+        {"Escape, then a letter typed quickly", "\x1bq", {CODE_ESCAPE, 'q'}},
+        {"Escape twice", "\x1b\x1b", {CODE_ESCAPE, CODE_ESCAPE}},
+        {"Escape, then [", "\x1b[", {CODE_ESCAPE, '['}},
+        {"Escape, then O", "\x1bO", {CODE_ESCAPE, 'O'}},
+        {"Escape, then Enter", "\x1b\r", {CODE_ESCAPE, CODE_ENTER}},
+        {"pasted text: characters and Enter only",
+         "\x1b[200~12\r3\n\t\x1b[A\x7f\b\x1b\x1b" "d4\xc3\xa9\x1b[201~\n",
+         {'1', '2', CODE_ENTER, '3', '4', 0x82, CODE_LINE_FEED}},
+        {"keys around a mouse report", "1\x1b[<35;1;1M2", {'1', '2'}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        set_terminal_keys(127, true, {});
+        EXPECT_EQ(decode_terminal_bytes(c.bytes), c.want) << c.what;
+    }
+}
+
+TEST(TerminalKeysTest, TheTerminalsOwnFactsComeFirst) {
     struct Case {
-        int value;
-        int want;  // -1: no key at all
+        const char* what;
+        int backspace;
+        std::vector<NamedSequence> named;
+        std::string bytes;
+        Codes want;
     } const cases[] = {
-        // clang-format off
-        {'\r', CODE_ENTER},          {'\n', CODE_ENTER},   // keypad Enter sends a line feed
-        {127, CODE_BACKSPACE},       {8, CODE_CTRL_BACKSPACE},
-        {27, CODE_ESCAPE},           {0, -1},              // 0 would start an extended key
-        {3, 3},                      {26, 26},             // Ctrl-C, Ctrl-Z are keys
-        {'a', 'a'},                  {'~', '~'},
-        {0x00E9, 0x82},              {0x2550, 0xCD},       // é, double horizontal
-        {0x00A0, 0xFF},              {0x263A, -1},         // no control byte from a glyph
-        {0x4E00, -1},
-        // clang-format on
+        {"kbs ^H: ^H is Backspace", 8, {}, "\b", {CODE_BACKSPACE}},
+        {"kbs ^H: DEL is Ctrl-Backspace", 8, {}, "\x7f", {CODE_CTRL_BACKSPACE}},
+        {"a named F9 over the keypad's 7",
+         127,
+         {{"\x1bOw", SCAN_F9, true}},
+         "\x1bOw",
+         ext(SCAN_F9)},
+        {"a named Home", 127, {{"\x1b[1~", SCAN_HOME, true}}, "\x1b[1~", ext(SCAN_HOME)},
+        {"Alt with a named key is unused",
+         127,
+         {{"\x1bOM", CODE_ENTER, false}},
+         "\x1b\x1bOM",
+         UNUSED},
     };
     for (const auto& c : cases) {
-        int codes[2] = {-7, -7};
-        int n = decode_terminal_key(false, c.value, codes);
-        if (c.want < 0) {
-            EXPECT_EQ(n, 0) << c.value;
-        } else {
-            ASSERT_EQ(n, 1) << c.value;
-            EXPECT_EQ(codes[0], c.want) << c.value;
-        }
+        set_terminal_keys(c.backspace, true, c.named);
+        EXPECT_EQ(decode_terminal_bytes(c.bytes), c.want) << c.what;
     }
+    set_terminal_keys(127, true, {});
+}
+
+TEST(TerminalKeysTest, ASequenceSplitAcrossReadsIsWaitedForAndReadWhole) {
+    set_terminal_keys(127, true, {});
+    std::deque<int> out;
+    feed_terminal_bytes("7\x1b", 2);
+    EXPECT_TRUE(decode_terminal_input(false, out)) << "the Escape may begin a sequence";
+    EXPECT_EQ(Codes(out.begin(), out.end()), Codes{'7'});
+    feed_terminal_bytes("[1;5", 4);
+    EXPECT_TRUE(decode_terminal_input(false, out));
+    feed_terminal_bytes("D8", 2);
+    EXPECT_FALSE(decode_terminal_input(false, out));
+    EXPECT_EQ(Codes(out.begin(), out.end()), (Codes{'7', 0, SCAN_UNUSED_KEY, '8'}));
+
+    // Nothing more within the delay: the Escape is the Escape key.
+    out.clear();
+    feed_terminal_bytes("\x1b", 1);
+    EXPECT_TRUE(decode_terminal_input(false, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(decode_terminal_input(true, out));
+    EXPECT_EQ(Codes(out.begin(), out.end()), Codes{CODE_ESCAPE});
 }
 
 TEST(Cp437Test, EveryByteHasItsOwnPrintableGlyph) {

@@ -129,7 +129,7 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
         {"k", "DC", "0 53"},       {"k", "F9", "0 43"},      {"k", "F10", "0 44"},
         {"k", "M-d", "0 20"},      {"k", "M-D", "0 20"},     {"h", "1b 64", "0 20"},
         {"k", "Escape", "27"},     {"k", "Enter", "13"},     {"h", "0d", "13"},
-        {"h", "0a", "13"},         {"k", "BSpace", "8"},     {"h", "7f", "8"},
+        {"h", "0a", "10"},         {"k", "BSpace", "8"},     {"h", "7f", "8"},
         {"k", "C-h", "127"},       {"h", "08", "127"},       {"k", "C-c", "3"},
         {"k", "C-z", "26"},        {"k", "C-s", "19"},       {"t", "a", "97"},
         {"t", "?", "63"},          {"h", "c3 a9", "130"},    {"h", "e2 95 90", "205"},
@@ -139,8 +139,9 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
         {"h", "1b 4f 76", "54"},   {"h", "1b 4f 77", "55"},  {"h", "1b 4f 78", "56"},
         {"h", "1b 4f 79", "57"},   {"h", "1b 4f 6e", "46"},  {"h", "1b 4f 6b", "43"},
         {"h", "1b 4f 6d", "45"},   {"h", "1b 4f 6a", "42"},  {"h", "1b 4f 4d", "13"},
-        // The keypad as tmux sends it in the numeric mode the program asks for.
-        {"k", "KP1", "49"},        {"k", "KP*", "42"},       {"k", "KPEnter", "13"},
+        // The keypad as tmux sends it in the numeric mode the program asks for;
+        // its Enter is a line feed there, which is not Enter.
+        {"k", "KP1", "49"},        {"k", "KP*", "42"},       {"k", "KPEnter", "10"},
     };
     // clang-format on
     start();
