@@ -150,6 +150,12 @@ ReadMark read_mark(TmuxSession& s) {
     return waits_after(s, before) << "after " << key;
 }
 
+::testing::AssertionResult press_bytes(TmuxSession& s, const std::string& hex) {
+    ReadMark before = read_mark(s);
+    tmux_send_hex(s, hex);
+    return waits_after(s, before) << "after " << hex;
+}
+
 void type(TmuxSession& s, const std::string& text) {
     for (char c : text) {
         ReadMark before = read_mark(s);

@@ -32,6 +32,10 @@ std::string at(TmuxSession& s, int row, int col, int width);
 // also when that effect is to change nothing on the screen.
 ::testing::AssertionResult press(TmuxSession& s, const std::string& key);
 
+// Sends bytes given as hex pairs (as tmux_send_hex) and waits, as press
+// does, until the program has read them and waits for the next key.
+::testing::AssertionResult press_bytes(TmuxSession& s, const std::string& hex);
+
 // Types text one character at a time, each read by the program before the
 // next is sent, as a person types: the navigation keys drop keys typed ahead.
 void type(TmuxSession& s, const std::string& text);

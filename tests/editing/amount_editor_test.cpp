@@ -85,6 +85,8 @@ TEST_F(AmountEditorTest, TypingOnTheNewEntryRow) {
         {"10-", "-10.00", 0, 102},
         {"10.5*", "-10.50", 0, 102},
         {"3.1+", "+3.10", 0, 102},
+        {"12\n3\r", "-123.00", 102, 103},  // line feed is not Enter
+        {"1.5\n0\r", "-1.50", 102, 103},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -111,6 +113,16 @@ TEST_F(AmountEditorTest, FieldShowsBlanksForZeroDollarsAndEditsInPlace) {
     EXPECT_EQ(cell_attr(9, 30), 0x70);
     EXPECT_TRUE(money_equal(reg.slots[3].amount, m('+', 0, 0)));
     EXPECT_EQ(get_text_position().col, 32);
+}
+
+TEST_F(AmountEditorTest, AKeyTheRegisterDoesNotUseEndsTheEditWithoutStoring) {
+    for (int row : {2, 3}) {
+        SetUp();
+        Money before = reg.slots[row].amount;
+        EXPECT_EQ(edit(row, {'1', '2', 0, SCAN_UNUSED_KEY}), EDIT_KEY) << row;
+        EXPECT_EQ(headless_keys_left(), 1) << "the scan code is left for navigation";
+        EXPECT_TRUE(money_equal(reg.slots[row].amount, before)) << row;
+    }
 }
 
 TEST_F(AmountEditorTest, MarkingAdjustsTheLaterBalancesWhenTheCallEnds) {

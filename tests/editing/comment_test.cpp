@@ -114,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                   127, 'z', CODE_ENTER},
                  "zb                 ",
                  0},
+        EditCase{"LineFeedAndUnusedKeysIgnored",
+                 "ab",
+                 {CODE_LINE_FEED, 0, SCAN_UNUSED_KEY, 'z', CODE_ENTER},
+                 "zb                 ",
+                 0},
         EditCase{"BlankAndTildeAccepted", "abc", {' ', '~', CODE_ENTER}, " ~c                ", 0}),
     [](const ::testing::TestParamInfo<EditCase>& test) { return std::string(test.param.name); });
 

@@ -126,6 +126,8 @@ TEST(EscapeMenu, ResultsOfEveryOption) {
         {{'3', CODE_ENTER}, MENU_STAY},
         {{'2', '0'}, MENU_STAY},
         {{'P', CODE_ESCAPE, 'p', ext, SCAN_F10, CODE_ENTER}, MENU_STAY},
+        {{CODE_LINE_FEED, ext, SCAN_UNUSED_KEY, '4', 'y'}, MENU_QUIT},  // neither cancels
+        {{'3', CODE_LINE_FEED, ext, SCAN_UNUSED_KEY, '3', 'y'}, MENU_SAVE},
     };
     for (const KeysCase& c : cases) {
         show_register({0, 101, 102}, 2);
