@@ -66,11 +66,8 @@ std::vector<std::string> register_rows(TmuxSession& s) {
 
 TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItWas) {
     TempDir dir;
-    const std::string file =
-        account_file_text({{'O', 0, '+', 500, 0},
-                           {' ', 101, '-', 25, 50, "Pay"},
-                           {' ', 102, '+', 0, 0}},
-                          true);
+    const std::string file = account_file_text(
+        {{'O', 0, '+', 500, 0}, {' ', 101, '-', 25, 50, "Pay"}, {' ', 102, '+', 0, 0}}, true);
     write_file("checking.act", file);
     TmuxSession s;
     ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07"));
@@ -87,8 +84,7 @@ TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItW
         type(s, "12");
         ASSERT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, typed)) << h.what;
         ASSERT_TRUE(press_bytes(s, h.hex)) << h.what;
-        EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, h.is_key ? empty_field : typed))
-            << h.what;
+        EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, h.is_key ? empty_field : typed)) << h.what;
         ASSERT_TRUE(press(s, "C-h")) << h.what;  // Ctrl-Backspace clears what is left
         EXPECT_EQ(register_rows(s), before) << h.what;
     }

@@ -13,9 +13,9 @@
 namespace {
 
 struct Sent {
-    const char* how;                  // "h": hex bytes in one write, "k": a tmux key name
+    const char* how;  // "h": hex bytes in one write, "k": a tmux key name
     const char* send;
-    std::vector<const char*> shown;   // the key view's log lines, in order; none: no key
+    std::vector<const char*> shown;  // the key view's log lines, in order; none: no key
 };
 
 struct TermTable {
@@ -26,6 +26,7 @@ struct TermTable {
 // U: a key the register has no use for.
 const char* const U = "0 FF";
 
+// clang-format off
 const TermTable TABLES[] = {
     {"xterm",
      {{"h", "1b 4f 41", {"0 48"}},           {"h", "1b 4f 48", {"0 47"}},
@@ -109,6 +110,7 @@ const std::vector<Sent> EVERY_TERMINAL = {
     {"h", "1b", {"27"}},                                 // Escape alone
     {"h", "1b 71", {"27", "113"}},                       // Escape, q typed at once
 };
+// clang-format on
 
 // Sends each case, then '.', and waits for exactly the lines it should log.
 void run_cases(TmuxSession& s, const char* term, const std::vector<Sent>& cases, int& count) {

@@ -16,8 +16,8 @@ namespace {
 // redirections) and keeps the terminal modes from before and after.
 std::string script(const TempDir& dir, const std::string& around) {
     std::string path = dir.path() + "/run.sh";
-    write_file(path, "#!/bin/sh\nstty -g >stty.before\n" + around + " " KEY_VIEW_BINARY
-                     "\nstatus=$?\nstty -g >stty.after\nexit $status\n");
+    write_file(path, "#!/bin/sh\nstty -g >stty.before\n" + around +
+                         " " KEY_VIEW_BINARY "\nstatus=$?\nstty -g >stty.after\nexit $status\n");
     chmod(path.c_str(), 0755);
     return path;
 }
