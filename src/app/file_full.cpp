@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "app/save_notice.h"
 #include "editing/amount_editor.h"
 #include "editing/loop_view.h"
 #include "files/file_names.h"
+#include "files/save.h"
 #include "files/series.h"
 #include "menus/prompts.h"
 #include "register/register.h"
@@ -67,7 +69,14 @@ void continue_in_new_file(LoopView& view) {
         draw_header_values();
         return;
     }
-    close_full_file(view.current_index);
+    int result = close_full_file(view.current_index);
+    if (result == SAVE_FAILED) {
+        // The full file as it was, the row just typed back on slot 499.
+        report_save_result(result);
+        highlight_row(view.current_index, view.screen_row);
+        draw_header_values();
+        return;
+    }
     std::snprintf(view.file_name, sizeof view.file_name, "%s", ACTIVE_FILE_NAME);
     view.current_index = 1;
 
@@ -78,5 +87,7 @@ void continue_in_new_file(LoopView& view) {
     draw_status();
     view.editor = edit_row_amount;
     draw_page(0);
+    highlight_row(1, 1);
+    report_save_result(result);
     highlight_row(1, 1);
 }

@@ -10,6 +10,7 @@
 #include "app/file_full.h"
 #include "app/help.h"
 #include "app/new_account.h"
+#include "app/save_notice.h"
 #include "console/console.h"
 #include "editing/amount_editor.h"
 #include "editing/navigation.h"
@@ -41,6 +42,7 @@ LoopView loop_view = first_view();
 namespace {
 
 constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
+const char* const MSG_NOT_SAVED = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_DIRECTORY_NOT_WRITABLE =
     "\n\nThe directory of file %s cannot be written, so no save could be made.  Please check "
     "the directory.";
@@ -79,10 +81,17 @@ void set_open_file(LoopView& view, const char* name) {
     is_active_file = is_active_name(view.file_name) ? 1 : 0;
 }
 
+// A failed save leaves the files and the Register as they were: the user is
+// told, and editing goes on so that the save can be tried again.
 void save_and_reload(LoopView& view) {
     char name[sizeof view.file_name];
     std::snprintf(name, sizeof name, "%s", view.file_name);
-    save_and_update_series(name, OLD_FILE_NAME, BAD_FILE_NAME);
+    int result = save_series(name, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (result == SAVE_FAILED) {
+        report_save_result(result);
+        highlight_row(view.current_index, view.screen_row);
+        return;
+    }
     if (!file_exists(name))
         fatal_exit(EXIT_RELOAD_AFTER_SAVE, "File access error on completing save.");
     // Saving a closed file leaves the active file in the Register; this puts
@@ -94,6 +103,8 @@ void save_and_reload(LoopView& view) {
     show_saved_marks(view.top_index, view.screen_row);
     draw_status();
     draw_header_values();
+    report_save_result(result);
+    highlight_row(view.current_index, view.screen_row);
 }
 
 // A link read from a file names something outside the account's series
@@ -269,8 +280,14 @@ LoopOutcome run_editing_loop() {
                     refuse_foreign_link(view, next.c_str());
                     break;
                 }
-                if (ask_save_file() == 'y')
-                    save_and_update_series(view.file_name, OLD_FILE_NAME, BAD_FILE_NAME);
+                if (ask_save_file() == 'y') {
+                    int result = save_series(view.file_name, OLD_FILE_NAME, BAD_FILE_NAME);
+                    report_save_result(result);
+                    if (result == SAVE_FAILED) {  // the file stays open, unchanged
+                        highlight_row(view.current_index, view.screen_row);
+                        break;
+                    }
+                }
                 clear_screen(CLEAR_WHOLE_SCREEN);
                 return {LOOP_FILE_CHANGE, next};
             }
@@ -286,10 +303,13 @@ LoopOutcome run_editing_loop() {
 }
 
 void quit_program() {
-    if (ask_save_file() == 'y')
-        save_and_update_series(loop_view.file_name, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (ask_save_file() == 'y') {
+        int result = save_series(loop_view.file_name, OLD_FILE_NAME, BAD_FILE_NAME);
+        report_save_result(result);
+        if (result == SAVE_FAILED) return;
+    }
     clear_screen(CLEAR_WHOLE_SCREEN);
-    end_process(0);
+    end_process(quit_status());
 }
 
 void run_program() {
@@ -304,7 +324,15 @@ void run_program() {
     for (;;) {
         start_file_visit();
         LoopOutcome outcome = run_editing_loop();
-        if (outcome.end == LOOP_QUIT) quit_program();
+        while (outcome.end == LOOP_QUIT) {
+            quit_program();
+            // The save at the quit failed: back to the same row.
+            LoopView& view = loop_view;
+            if (view.current_index >= FILE_CAPACITY)
+                fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_SAVED, write_problem.file.c_str());
+            highlight_row(view.current_index, view.screen_row);
+            outcome = run_editing_loop();
+        }
         set_open_file(loop_view, outcome.next_file.c_str());
     }
 }

@@ -24,8 +24,10 @@ struct LoopOutcome {
 void start_file_visit();
 // Runs the editors until the user quits or moves to another file.
 LoopOutcome run_editing_loop();
-// Asks whether to save, then ends the process with status 0.
-[[noreturn]] void quit_program();
+// Asks whether to save, then ends the process: status 0, or 16 when the
+// user does not save while the last save failed. Returns only when the save
+// asked for failed, so that editing goes on.
+void quit_program();
 // The program once a console is running: title, file visits, quit. Ends
 // the process through end_process.
 [[noreturn]] void run_program();

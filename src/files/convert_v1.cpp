@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +17,23 @@ namespace {
 
 const char* const MSG_BACKUP_BLOCKED =
     "\n\nCould not open file %s for account.  Please check disk.";
-const char* const MSG_NOT_DURABLE = "\n\nCould not write file %s for account.  Please check disk.";
+const char* const MSG_WRITE = "\n\nCould not write file %s for account.  Please check disk.";
+const char* const MSG_NOT_DURABLE =
+    "\n\nFile %s was saved, but the disk did not confirm it; the save may not be durable.  "
+    "Please check disk.";
+const char* const MSG_UNFINISHED =
+    "\n\nFile %s could not be put in place; the conversion will be finished at the next "
+    "start.  Please check disk.";
+
+// A conversion runs before anything is typed: a failure ends the run, with
+// every file as it was (the version-1 file still "checking.act").
+[[noreturn]] void end_conversion(Transaction& t) {
+    transaction_abandon(t);
+    int e = write_problem.error;
+    bool while_writing = e == ENOSPC || e == EFBIG || e == EDQUOT || e == EIO;
+    fatal_exit(EXIT_SAVE_CREATE, while_writing ? MSG_WRITE : MSG_BACKUP_BLOCKED,
+               write_problem.file.c_str());
+}
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
 
 // The slot as it stands before a load, so that a line the file cuts short
@@ -71,6 +88,8 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
 
     TextScanner in{&entries_text, 0, false};
     read_version1_line(in, reg.slots[0], '+');
+    Transaction t;
+    transaction_begin(t);
 
     for (unsigned long j = 0;; ++j) {
         unsigned long remaining = n - CONVERT_ENTRIES_PER_FILE * j;
@@ -102,18 +121,10 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
             }
             closed_file_name(file_name, j + 1);
         }
-        // The closed files need not reach the disk one by one: until the
-        // last save renames it, the version-1 file is still "checking.act",
-        // and a run cut short is converted again. They are made durable
-        // together before that save.
-        if (!last) {
-            save_account_file_unsynced(file_name, VERSION1_OLD_NAME, VERSION1_BAD_NAME);
-        } else {
-            if (j > 0 && !sync_account_directory(file_name))
-                fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, file_name);
-            save_account_file(file_name, VERSION1_OLD_NAME, VERSION1_BAD_NAME);
-            break;
-        }
+        // Every file is written under a temporary name first; the whole
+        // series takes the place of the version-1 file in one commit.
+        if (transaction_add_register(t, file_name) != WRITE_OK) end_conversion(t);
+        if (last) break;
 
         const Entry& from = reg.slots[placed];
         Entry& carry = reg.slots[0];
@@ -124,6 +135,12 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
         carry.balance = from.balance;
         std::snprintf(carry.comment, sizeof carry.comment, "%s", "Carry-over.");
     }
+    int result = transaction_commit(t, VERSION1_OLD_NAME, VERSION1_BAD_NAME);
+    if (result == WRITE_FAILED) end_conversion(t);
+    if (result == WRITE_NOT_DURABLE)
+        fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, write_problem.file.c_str());
+    if (result == WRITE_UNFINISHED)
+        fatal_exit(EXIT_SAVE_CREATE, MSG_UNFINISHED, write_problem.file.c_str());
 }
 
 void convert_version1_file(const std::string& entries_text, const char* name) {

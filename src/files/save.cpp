@@ -21,6 +21,9 @@ namespace {
 
 const char* const MSG_CREATE = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_WRITE = "\n\nCould not write file %s for account.  Please check disk.";
+const char* const MSG_UNFINISHED =
+    "\n\nFile %s could not be put in place; the save will be finished at the next start.  "
+    "Please check disk.";
 const char* const MSG_NOT_DURABLE =
     "\n\nFile %s was saved, but the disk did not confirm it; the save may not be durable.  "
     "Please check disk.";
@@ -55,14 +58,6 @@ void put_back(const Snapshot& s) {
     is_active_file = s.active;
 }
 
-// Stamps, marks and writes the Register as one more file of the change.
-int add_register(Transaction& t, const char* name) {
-    stamp_save_time();
-    mark_saved_rows();
-    std::string text = format_account_text();
-    return transaction_add(t, name, text.data(), text.size(), true);
-}
-
 // A later file of the series into the Register. 0; -1 when it cannot be read
 // (errno set: a failed save); or the status of a file that is not one of the
 // series (the loader's statuses).
@@ -93,6 +88,8 @@ void end_on_failure(int result) {
     if (result == SAVE_FAILED) end_failed_save();
     if (result == SAVE_NOT_DURABLE)
         fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, write_problem.file.c_str());
+    if (result == SAVE_UNFINISHED)
+        fatal_exit(EXIT_SAVE_CREATE, MSG_UNFINISHED, write_problem.file.c_str());
 }
 
 }  // namespace
@@ -112,12 +109,19 @@ bool is_series_name(const char* name) {
 
 void stamp_save_time() { clock_now(reg.last_date, reg.last_time); }
 
+int transaction_add_register(Transaction& t, const char* name) {
+    stamp_save_time();
+    mark_saved_rows();
+    std::string text = format_account_text();
+    return transaction_add(t, name, text.data(), text.size(), true);
+}
+
 int save_register_file(const char* name, const char* old_name, const char* bad_name) {
     Snapshot before;
     take_snapshot(before);
     Transaction t;
     transaction_begin(t);
-    int result = add_register(t, name);
+    int result = transaction_add_register(t, name);
     if (result == WRITE_OK) result = transaction_commit(t, old_name, bad_name);
     if (result == WRITE_FAILED) {
         transaction_abandon(t);
@@ -136,7 +140,7 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
     std::set<std::string> visited{current};
     int steps = 0;
     while (is_active_file != 1) {
-        if (add_register(t, current) != WRITE_OK) {
+        if (transaction_add_register(t, current) != WRITE_OK) {
             transaction_abandon(t);
             put_back(before);
             return SAVE_FAILED;
@@ -171,7 +175,7 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
         recompute_balances_after(0);
         renumber_checks_from(0, carried_number);
     }
-    int result = add_register(t, current);
+    int result = transaction_add_register(t, current);
     if (result == WRITE_OK) result = transaction_commit(t, old_name, bad_name);
     if (result == WRITE_FAILED) {
         transaction_abandon(t);
@@ -184,22 +188,8 @@ void save_account_file(const char* name, const char* old_name, const char* bad_n
     end_on_failure(save_register_file(name, old_name, bad_name));
 }
 
-void save_account_file_unsynced(const char* name, const char* old_name, const char* bad_name) {
-    save_account_file(name, old_name, bad_name);
-}
-
 void save_and_update_series(const char* name, const char* old_name, const char* bad_name) {
     end_on_failure(save_series(name, old_name, bad_name));
-}
-
-bool sync_account_directory(const char* path) {
-    int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a directory
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return ok;
 }
 
 bool write_file_durably(const char* path, const char* data, unsigned long size) {

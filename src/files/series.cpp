@@ -128,7 +128,7 @@ void drop_last_slot_amount() {
     std::snprintf(last.comment, sizeof last.comment, "%s", " ");
 }
 
-void close_full_file(int current_index) {
+int close_full_file(int current_index) {
     uint16_t carried_number = last_check_number(LAST_SLOT);
     if (carried_number == 0) {
         fatal_exit(EXIT_NO_CHECK_NUMBER, "File has negative number of records??");
@@ -151,6 +151,19 @@ void close_full_file(int current_index) {
         }
     }
 
+    // The three files are one change: the closed file, the earlier file's link
+    // to it and the new active file reach the disk together or not at all.
+    const Register before = reg;
+    const uint8_t was_active = is_active_file;
+    Transaction t;
+    transaction_begin(t);
+    auto failed = [&] {
+        transaction_abandon(t);
+        reg = before;
+        is_active_file = was_active;
+        return SAVE_FAILED;
+    };
+
     Entry* s = reg.slots;
     if (s[LAST_SLOT].mark == ' ') {
         s[LAST_SLOT].balance = s[LAST_SLOT - 1].balance;
@@ -159,14 +172,10 @@ void close_full_file(int current_index) {
     }
     is_active_file = 0;
     reg.entry_count = static_cast<uint16_t>(current_index + 1);
-    save_account_file(closed_name, OLD_FILE_NAME, BAD_FILE_NAME);
-
-    // Linked only once the new closed file exists, and before the new active file
-    // names it, so every link on disk leads to a file that is there.
+    if (transaction_add_register(t, closed_name) != WRITE_OK) return failed();
     if (earlier_name[0] != '\0' &&
-        !write_file_durably(earlier_name, earlier_text.data(), earlier_text.size())) {
-        fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
-    }
+        transaction_add(t, earlier_name, earlier_text.data(), earlier_text.size(), false) != WRITE_OK)
+        return failed();
 
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", closed_name);
 
@@ -187,5 +196,8 @@ void close_full_file(int current_index) {
 
     reg.entry_count = 1;
     is_active_file = 1;
-    save_and_update_series(ACTIVE_FILE_NAME, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (transaction_add_register(t, ACTIVE_FILE_NAME) != WRITE_OK) return failed();
+    int result = transaction_commit(t, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (result == WRITE_FAILED) return failed();
+    return result;
 }

@@ -22,9 +22,10 @@ int closing_refusal(char taken_name[13]);
 void drop_last_slot_amount();
 // Saves the full active file as the next closed file, relinks the closed file
 // before it, and saves a new active file that starts with the carry-over and
-// a new-entry row; the Register then holds the new active file. Every
-// refusal is settled (closing_refusal) before this is called.
-void close_full_file(int current_index);
+// a new-entry row, all as one change; the Register then holds the new active
+// file. Every refusal is settled (closing_refusal) before this is called.
+// A SAVE_ result; on SAVE_FAILED every file and the Register are as before.
+int close_full_file(int current_index);
 // file_number of the next file to close, from the active file's prev_file.
 int next_file_number();
 // "checking." and number as three digits; number is at most 999.

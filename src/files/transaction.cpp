@@ -285,13 +285,13 @@ bool parse_record(const std::string& text, std::vector<Step>& steps) {
     return steps.size() == count;
 }
 
-// Does what the steps say; false (errno set) when an account file could not
-// be put in place. A backup that cannot be placed is passed over, as the
-// rotation always has.
+// Does what the steps say; false (errno set, failed naming the file) at the
+// first step that cannot be done. A backup counts as much as an account file:
+// a change is finished with its backups as the rotation leaves them.
 bool perform(const std::vector<Step>& steps, std::string& failed) {
     for (const Step& s : steps) {
         if (s.temp.empty()) {
-            if (unlink(s.final.c_str()) != 0 && errno != ENOENT && s.kind == 'D') {
+            if (unlink(s.final.c_str()) != 0 && errno != ENOENT) {
                 failed = s.final;
                 return false;
             }
@@ -299,11 +299,8 @@ bool perform(const std::vector<Step>& steps, std::string& failed) {
         }
         if (!exists(s.temp)) continue;  // done before a crash
         if (rename(s.temp.c_str(), s.final.c_str()) != 0) {
-            if (s.kind == 'D') {
-                failed = s.final;
-                return false;
-            }
-            unlink(s.temp.c_str());
+            failed = s.final;
+            return false;
         }
     }
     return true;
@@ -433,6 +430,10 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
     // The backups first, each as a temporary name for what it will hold.
     std::vector<Step> steps;
     auto backup = [&](int holds, const std::string& name) -> bool {
+        // A directory under a backup name is no backup: it is passed over,
+        // as the rotation always passed over what it could not do.
+        struct stat st;
+        if (lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
         if (holds == HOLDS_NOTHING) {
             steps.push_back({'B', "", name});
             return true;
@@ -489,7 +490,7 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
         // start (or recover_transactions) completes the change.
         t.temps.clear();
         t.files.clear();
-        return WRITE_FAILED;
+        return WRITE_UNFINISHED;
     }
     t.temps.clear();
     bool durable = sync_directories(steps, record_dir);

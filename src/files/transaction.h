@@ -10,6 +10,9 @@
 constexpr int WRITE_OK = 0;
 constexpr int WRITE_FAILED = 1;       // every file is as it was; write_problem says why
 constexpr int WRITE_NOT_DURABLE = 2;  // in place, but the directory sync failed: a crash may undo it
+// A rename failed after the intent record was in place: part of the change
+// is there, and the next start (recover_transactions) puts in the rest.
+constexpr int WRITE_UNFINISHED = 3;
 
 // The intent record of a commit in progress, in the account directory.
 constexpr const char* INTENT_RECORD_NAME = "checking.txn";
@@ -60,7 +63,8 @@ int transaction_add(Transaction& t, const char* name, const char* data, unsigned
                     bool rotate);
 // Puts every file in place with the backup rotation through old_name and
 // bad_name (as successive saves of the rotated files would leave them), all
-// or nothing. WRITE_FAILED leaves every file as it was.
+// or nothing. WRITE_FAILED leaves every file as it was; WRITE_UNFINISHED
+// only after a rename failed midway through a change of several files.
 int transaction_commit(Transaction& t, const char* old_name, const char* bad_name);
 // Removes the temporary files of a change that will not be committed.
 void transaction_abandon(Transaction& t);

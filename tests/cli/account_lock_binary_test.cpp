@@ -94,7 +94,7 @@ TEST(AccountLockBinary, UnfinishedCommitIsRolledForwardAtStart) {
     ASSERT_EQ(unlink("checking.002"), 0);
     ASSERT_EQ(mkdir("checking.002", 0755), 0);
     write_file("checking.002/in-the-way", "x");
-    EXPECT_EQ(transaction_commit(t, "checking.old", "checking.bad"), WRITE_FAILED);
+    EXPECT_EQ(transaction_commit(t, "checking.old", "checking.bad"), WRITE_UNFINISHED);
     ASSERT_TRUE(path_exists(INTENT_RECORD_NAME));
     EXPECT_EQ(read_file("checking.001"), "ONE-AFTER");
     EXPECT_EQ(read_file("checking.act"), "ACT-BEFORE");

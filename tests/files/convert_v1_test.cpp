@@ -313,7 +313,8 @@ TEST_F(ConvertTest, AFileThatCannotBeWrittenLeavesTheOriginal) {
     EXPECT_EXIT(convert_version1_file(entries, "checking.act"), ::testing::ExitedWithCode(16),
                 "checking.002");
     EXPECT_EQ(read_file("checking.act"), whole);
-    EXPECT_TRUE(path_exists("checking.001"));
+    // One change: nothing of the series is left behind either.
+    EXPECT_EQ(files_here(), (std::set<std::string>{"checking.002", "checking.act"}));
 }
 
 TEST_F(ConvertTest, ADirectoryUnderTheBackupNameIsRefusedBeforeAnythingIsWritten) {

@@ -318,23 +318,13 @@ TEST_F(CrashConsistency, ContinuingInANewFile) {
     auto op = [] { continue_in_new_file(loop_view); };
     int points = sweep(before, prepare, op, [](const Files& b, const Files& a, const Files& now) {
         for (const char* name : {"checking.001", "checking.002", "checking.act"}) {
-            expect_one_of(b, a, now, name);
             if (now.count(name)) {
                 EXPECT_TRUE(loads(name, now.at(name))) << name;
             }
         }
-        ASSERT_TRUE(now.count("checking.act"));
-        // Every link on disk leads to a file that is there.
-        if (is_after(a, now, "checking.001")) {
-            EXPECT_TRUE(is_after(a, now, "checking.002"));
-        }
-        if (is_after(a, now, "checking.act")) {
-            EXPECT_TRUE(is_after(a, now, "checking.002"));
-            EXPECT_TRUE(is_after(a, now, "checking.001"));
-        }
-        // The full file is never lost: as the active file, its backup or the closed file.
-        EXPECT_TRUE(same(b, now, "checking.act") || same(b, now, "checking.old") ||
-                    is_after(a, now, "checking.002"));
+        // The closed file, the relinked one before it and the new active
+        // file, with the backups, are one change.
+        expect_whole_series(b, a, now);
     });
     std::printf("[ kill points ] continuing into a new file: %d\n", points);
 }
@@ -383,6 +373,8 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
                 EXPECT_TRUE(same(a, now, name)) << name << " not converted";
             EXPECT_EQ(now.count("act_prev.old") ? now.at("act_prev.old") : "", v1);
         }
+        // Converted whole or not at all: no closed file without its series.
+        expect_whole_series(Files{{"checking.act", v1}}, a, now);
     });
     std::printf("[ kill points ] converting a version-1 file into three: %d\n", points);
 }

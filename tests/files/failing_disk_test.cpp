@@ -1,14 +1,20 @@
 // Saves, a series update, a continuation and a conversion on a disk that will
-// not take the bytes: a file size limit, a full file system and a read-only
-// one. Each must end with a clear message and a non-zero status, and leave
-// every file as it was.
+// not take the bytes: a file size limit, a full file system, a read-only one,
+// and a disk full at each single write in turn. A save must report the file
+// and the reason and leave every file and the Register as they were; a
+// conversion or a new account, before any editing, ends with its message and
+// status. Every file stays as it was.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,14 +35,15 @@
 #include "files/account_file.h"
 #include "files/save.h"
 #include "files/series.h"
+#include "files/transaction.h"
 #include "register/register.h"
 #include "support/child_run.h"
 #include "support/test_support.h"
 
 namespace {
 
-ChildEnd run_child(const std::function<void()>& body) {
-    return ::run_child(body, 20, false);
+ChildEnd run_child(const std::function<int()>& body) {
+    return ::run_child([&] { _exit(body()); }, 20, false);
 }
 
 std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned long total,
@@ -82,9 +89,25 @@ struct Operation {
     const char* what;
     Files files;
     std::function<void()> prepare;  // in the test process, before the disk fails
-    std::function<void()> run;      // in the child, on the failing disk
-    int status = EXIT_SAVE_CREATE;  // how it must end
+    std::function<int()> run;       // in the child, on the failing disk: its exit status
+    int status = SAVE_FAILED;       // how it must end
 };
+
+// A save through its result: on SAVE_FAILED the Register must be back as it
+// was before (99 otherwise), and the file and reason go to standard error.
+int kept_register(const std::function<int()>& save) {
+    const std::string text = format_account_text();
+    const uint8_t active = is_active_file;
+    const std::string stamp = std::string(reg.last_date) + reg.last_time;
+    int result = save();
+    if (result == SAVE_FAILED) {
+        if (format_account_text() != text || is_active_file != active ||
+            stamp != std::string(reg.last_date) + reg.last_time)
+            return 99;
+        std::fprintf(stderr, "%s: %s\n", write_problem.file.c_str(), write_problem_reason());
+    }
+    return result;
+}
 
 std::vector<Operation> operations() {
     std::vector<Operation> ops;
@@ -97,7 +120,10 @@ std::vector<Operation> operations() {
              reg.slots[4].amount = make_money('-', 7, 0);
              apply_row_change(4, true);
          },
-         [] { save_account_file("checking.act", "checking.old", "checking.bad"); }});
+         [] {
+             return kept_register(
+                 [] { return save_register_file("checking.act", "checking.old", "checking.bad"); });
+         }});
     ops.push_back(
         {"update of a series",
          {{"checking.001", series_file("checking.act", "checking.002", false, 40, 101, 900)},
@@ -108,7 +134,10 @@ std::vector<Operation> operations() {
              reg.slots[2].amount = make_money('-', 99, 0);
              apply_row_change(2, true);
          },
-         [] { save_and_update_series("checking.001", "checking.old", "checking.bad"); }});
+         [] {
+             return kept_register(
+                 [] { return save_series("checking.001", "checking.old", "checking.bad"); });
+         }});
     ops.push_back(
         {"continuation into a new file",
          {{"checking.001", series_file("checking.act", "checking.act", false, 499, 101, 5000)},
@@ -125,7 +154,7 @@ std::vector<Operation> operations() {
              loop_view.top_index = 482;
              std::strcpy(loop_view.file_name, "checking.act");
          },
-         [] { continue_in_new_file(loop_view); }});
+         [] { return kept_register([] { return close_full_file(499); }); }});
     ops.push_back({"conversion of a version-1 file",
                    {{"checking.act", version1_file(700)}},
                    [] {},
@@ -133,7 +162,9 @@ std::vector<Operation> operations() {
                        headless_reset();
                        headless_type("Y");
                        load_as("checking.act");
-                   }});
+                       return 0;
+                   },
+                   EXIT_SAVE_CREATE});
     ops.push_back({"creation of a new account",
                    {},
                    [] {},
@@ -146,6 +177,7 @@ std::vector<Operation> operations() {
                        headless_push_keys({CODE_ENTER});
                        headless_type("y500+y");
                        create_new_account("checking.act");
+                       return 0;
                    },
                    EXIT_CREATE_NEW_ACCOUNT});
     return ops;
@@ -223,6 +255,11 @@ bool FailingDisk::private_mounts_ = false;
 
 const char* const CHECK_DISK = "Please check disk.";
 
+// What a refusal says: a save names the reason, the others their message.
+const char* told(const Operation& op, const char* reason) {
+    return op.status == SAVE_FAILED ? reason : CHECK_DISK;
+}
+
 TEST_F(FailingDisk, FileSizeLimit) {
     for (const Operation& op : operations()) {
         for (const auto& [name, bytes] : files_here()) unlink(name.c_str());
@@ -233,9 +270,9 @@ TEST_F(FailingDisk, FileSizeLimit) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit small{100, 100};  // smaller than any file written here
             setrlimit(RLIMIT_FSIZE, &small);
-            op.run();
+            return op.run();
         });
-        expect_refused(op, end, before, op.status, CHECK_DISK);
+        expect_refused(op, end, before, op.status, told(op, "the disk is full"));
     }
 }
 
@@ -251,9 +288,9 @@ TEST_F(FailingDisk, FileSizeLimitPartWayThroughASeries) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit small{limit, limit};
         setrlimit(RLIMIT_FSIZE, &small);
-        op.run();
+        return op.run();
     });
-    EXPECT_EQ(end.status, EXIT_SAVE_CREATE) << end.err;
+    EXPECT_EQ(end.status, SAVE_FAILED) << end.err;
     EXPECT_NE(end.err.find("checking.002"), std::string::npos) << end.err;
     EXPECT_EQ(files_here(), before) << "a file changed or a temporary file was left";
 }
@@ -269,7 +306,7 @@ TEST_F(FailingDisk, FullFileSystem) {
         fill_disk();
         const Files before = files_here();
         ChildEnd end = run_child(op.run);
-        expect_refused(op, end, before, op.status, CHECK_DISK);
+        expect_refused(op, end, before, op.status, told(op, "the disk is full"));
     }
 }
 
@@ -287,7 +324,7 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
         if (loads_first) {
             expect_refused(op, end, before, EXIT_OPEN_FOR_ACCOUNT, "Please check file.");
         } else {
-            expect_refused(op, end, before, op.status, CHECK_DISK);
+            expect_refused(op, end, before, op.status, told(op, "the disk is read-only"));
         }
         ASSERT_EQ(chdir("/"), 0);
         ASSERT_EQ(umount2(dir_.path().c_str(), MNT_DETACH), 0);
@@ -327,10 +364,164 @@ TEST_F(FailingDisk, ContinuationNeverClosesOverAnExistingFile) {
     const std::string second = series_file("checking.001", "checking.act", false, 499, 600, 4501);
     write_file("checking.002", second);
     op.prepare();
-    ChildEnd end = run_child(op.run);
+    ChildEnd end = run_child([] {
+        continue_in_new_file(loop_view);
+        return 0;
+    });
     EXPECT_LT(end.status, 1000) << end.err;
     EXPECT_EQ(read_file("checking.002"), second) << "the existing checking.002 was closed over";
     EXPECT_EQ(read_file("checking.act"), op.files.at("checking.act"));
+}
+
+// --- a disk that is full at one write, for every write in turn -----------
+
+// Calls that put bytes or names on the disk, each of which a full disk may refuse.
+bool writes_to_disk(const user_regs_struct& regs) {
+    switch (static_cast<long>(regs.orig_rax)) {
+        case SYS_write:
+        case SYS_pwrite64:
+        case SYS_writev:
+        case SYS_fsync:
+        case SYS_fdatasync:
+        case SYS_rename:
+        case SYS_renameat:
+        case SYS_renameat2:
+        case SYS_link:
+        case SYS_linkat:
+        case SYS_creat:
+            return true;
+        case SYS_openat:
+            return (regs.rdx & O_CREAT) != 0;
+        case SYS_open:
+            return (regs.rsi & O_CREAT) != 0;
+        default:
+            return false;
+    }
+}
+
+struct FullDiskRun {
+    int status;  // the child's exit status, or 1000 + signal
+    int calls;   // writing calls it made
+};
+
+// Runs op in a traced child in which writing call number fail_at (0: none)
+// fails with ENOSPC, as a disk that has just filled up.
+FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        _exit(op());
+    }
+    FullDiskRun run{-1, 0};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    bool failing = false;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+        if (waitpid(pid, &status, 0) < 0) return run;
+        if (WIFEXITED(status)) {
+            run.status = WEXITSTATUS(status);
+            return run;
+        }
+        if (WIFSIGNALED(status)) {
+            run.status = 1000 + WTERMSIG(status);
+            return run;
+        }
+        if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80)) continue;
+        user_regs_struct regs;
+        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        if (failing) {  // the exit of the call skipped at its entry
+            regs.rax = static_cast<unsigned long long>(-ENOSPC);
+            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+            failing = false;
+            continue;
+        }
+        // At a call's entry rax holds -ENOSYS; anything else is its exit.
+        if (static_cast<long long>(regs.rax) != -ENOSYS || !writes_to_disk(regs)) continue;
+        if (++run.calls == fail_at) {
+            regs.orig_rax = static_cast<unsigned long long>(-1);
+            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+            failing = true;
+        }
+    }
+}
+
+void restore(const Files& files) {
+    for (const auto& [name, bytes] : files_here()) unlink(name.c_str());
+    for (const auto& [name, bytes] : files) write_file(name, bytes);
+}
+
+// A continuation and a three-file series update, with the disk full at each
+// of their writes in turn: the save fails with every file as before (the
+// Register too), or it goes through (a write it can do without, such as the
+// backup link) and the next start shows every file as after; never a mix.
+TEST_F(FailingDisk, DiskFullAtEachWriteOfASeriesChange) {
+    for (int index : {1, 2}) {
+        Operation op = operations()[static_cast<size_t>(index)];
+        SCOPED_TRACE(op.what);
+        restore(op.files);
+        op.prepare();
+        const Files before = files_here();
+        FullDiskRun full = run_with_disk_full_at(op.run, 0);
+        ASSERT_EQ(full.status, SAVE_OK);
+        const Files after = files_here();
+        ASSERT_NE(after, before);
+        int failed = 0;
+        for (int n = 1; n <= full.calls; ++n) {
+            SCOPED_TRACE("disk full at write " + std::to_string(n) + " of " +
+                         std::to_string(full.calls));
+            restore(before);
+            op.prepare();
+            FullDiskRun run = run_with_disk_full_at(op.run, n);
+            EXPECT_EQ(recover_transactions(), 0);
+            const Files now = files_here();
+            if (run.status == SAVE_FAILED) {
+                ++failed;
+                EXPECT_EQ(now, before) << "a failed save changed the files";
+            } else if (run.status == SAVE_OK || run.status == SAVE_NOT_DURABLE ||
+                       run.status == SAVE_UNFINISHED) {
+                EXPECT_EQ(now, after) << "status " << run.status;
+            } else {
+                ADD_FAILURE() << "ended with status " << run.status;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(failed, full.calls / 2) << "most writes are ones a save cannot do without";
+        std::printf("[ full disk ] %s: %d writes, %d refused the save\n", op.what, full.calls, failed);
+    }
+}
+
+// The continuation refused by the disk: the message is told, and the full
+// file is back on the screen with the row just typed on slot 499, where
+// editing goes on.
+TEST_F(FailingDisk, RefusedContinuationKeepsTheFullFile) {
+    Operation op = operations()[2];
+    put_files(op.files);
+    op.prepare();
+    const Files before = files_here();
+    const std::string typed = format_account_text();
+    ChildEnd end = run_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small{100, 100};
+        setrlimit(RLIMIT_FSIZE, &small);
+        headless_reset();
+        headless_type("x");  // the key that takes the message away
+        continue_in_new_file(loop_view);
+        if (headless_keys_left() != 0) return 10;  // no message was shown
+        if (format_account_text() != typed || is_active_file != 1) return 11;
+        if (loop_view.current_index != 499 || std::strcmp(loop_view.file_name, "checking.act") != 0)
+            return 12;
+        if (reg.slots[499].amount.dollars != 3 || reg.slots[499].amount.sign != '-') return 13;
+        return 0;
+    });
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(files_here(), before);
 }
 
 }  // namespace

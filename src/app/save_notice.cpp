@@ -1,0 +1,55 @@
+#include "app/save_notice.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/account_file.h"
+#include "files/save.h"
+#include "menus/prompts.h"
+
+bool last_save_failed = false;
+
+namespace {
+
+constexpr int PROMPT_WIDTH = 79;
+
+// Characters below a blank (a damaged name) are shown as '?'.
+void tell(const char* text) {
+    static char line[PROMPT_WIDTH + 1];
+    std::strncpy(line, text, PROMPT_WIDTH);
+    line[PROMPT_WIDTH] = '\0';
+    for (char* c = line; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 32) *c = '?';
+    ask_prompt(PromptLine{line, nullptr, false, PROMPT_WIDTH, nullptr});
+}
+
+}  // namespace
+
+void report_save_result(int result) {
+    char text[160];
+    const char* file = write_problem.file.c_str();
+    switch (result) {
+        case SAVE_OK:
+            last_save_failed = false;
+            return;
+        case SAVE_NOT_DURABLE:
+            last_save_failed = false;
+            std::snprintf(text, sizeof text,
+                          "  %.12s saved, but the disk did not confirm it.  Press any key.", file);
+            break;
+        case SAVE_UNFINISHED:
+            last_save_failed = false;
+            std::snprintf(text, sizeof text,
+                          "  %.12s: %.24s; the save ends at the next start.  Press any key.", file,
+                          write_problem_reason());
+            break;
+        default:
+            last_save_failed = true;
+            std::snprintf(text, sizeof text, "  Not saved: %.12s: %.30s.  Press any key.", file,
+                          write_problem_reason());
+            break;
+    }
+    tell(text);
+}
+
+int quit_status() { return last_save_failed ? EXIT_SAVE_CREATE : 0; }
