@@ -1,10 +1,137 @@
 #include "reconcile/mark_rows.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "export/money_text.h"
+#include "files/account_file.h"
+#include "files/file_names.h"
+#include "files/save.h"
+#include "files/transaction.h"
+
+namespace {
+
+constexpr int MARK_FAILED = 2;
+
+std::string row_name(const SeriesFile& f, int row) {
+    return f.name + " row " + std::to_string(row);
+}
+
+bool same_money(const Money& a, const Money& b) {
+    return money_equal(a, b);
+}
+
+// What marking may change is the marks and the balances; anything else
+// differing means the stored series was not what the recomputation makes
+// of it, and it is not this command's to rewrite.
+bool only_marks_and_balances_changed(const SeriesFile& before, const Register& after,
+                                     std::string& error) {
+    if (after.entry_count != before.data.entry_count) {
+        error = before.name + ": the number of rows would change";
+        return false;
+    }
+    for (int i = 0; i <= before.last_row; ++i) {
+        const Entry& a = before.data.slots[i];
+        const Entry& b = after.slots[i];
+        const char* what = nullptr;
+        if (a.number != b.number)
+            what = "check number";
+        else if (!same_money(a.amount, b.amount))
+            what = "amount";
+        else if (!same_money(a.total, b.total))
+            what = "total";
+        else if (std::strncmp(a.comment, b.comment, 19) != 0)
+            what = "comment";
+        if (what != nullptr) {
+            error = row_name(before, i) + ": its stored " + what +
+                    " is not what the program computes from the rows before it; open the "
+                    "account in talveno and save it before marking";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int mark_matched_rows(const AccountSeries& series, const Reconciliation& result, std::string& done,
                       std::string& error) {
-    (void)series;
-    (void)result;
-    (void)done;
-    error = "--mark is not available yet";
-    return 2;
+    std::vector<std::vector<int>> to_mark(series.files.size());
+    size_t count = 0;
+    for (const ItemMatch& m : result.items) {
+        if (m.kind != MATCHED_UNMARKED) continue;
+        to_mark[static_cast<size_t>(m.row.file)].push_back(m.row.row);
+        ++count;
+    }
+    if (count == 0) {
+        done = "\nNothing to mark; no file was changed.\n";
+        return 0;
+    }
+    for (std::vector<int>& rows : to_mark) std::sort(rows.begin(), rows.end());
+
+    std::vector<FileBytes> files;
+    std::string names;
+    bool carrying = false;  // an earlier file changed: this one takes its carry-over
+    Money carried_total{}, carried_balance{};
+    uint16_t carried_number = 0;
+    for (size_t f = 0; f < series.files.size(); ++f) {
+        const SeriesFile& file = series.files[f];
+        if (!carrying && to_mark[f].empty()) continue;
+        reg = file.data;
+        is_active_file = file.active ? 1 : 0;
+        if (carrying) {
+            // As the save of an earlier file brings this one up to date.
+            reg.slots[0].balance = carried_balance;
+            reg.slots[0].total = carried_total;
+            recompute_totals_after(0);
+            recompute_balances_after(0);
+            renumber_checks_from(0, carried_number);
+        }
+        // As the space bar marks a row and the amount editor lets it go.
+        for (int a : to_mark[f]) {
+            reg.slots[a].mark = 'X';
+            accumulate_row(BALANCE_COLUMN, a);
+            apply_mark_change(a);
+        }
+        if (!only_marks_and_balances_changed(file, reg, error)) return MARK_FAILED;
+        if (!file.active) {
+            int k = reg.entry_count - 1;
+            int numbered = k;
+            while (numbered >= 0 && reg.slots[numbered].number == 0) --numbered;
+            if (k < 0 || numbered < 0) {
+                error = file.name + ": a closed file without a check number cannot be saved";
+                return MARK_FAILED;
+            }
+            carried_number = reg.slots[numbered].number;
+            carried_total = reg.slots[k].total;
+            carried_balance = reg.slots[k].balance;
+            carrying = true;
+        }
+        stamp_save_time();
+        mark_saved_rows();
+        files.push_back(FileBytes{file.name, format_account_text(), true});
+        names += (names.empty() ? "" : ", ") + file.name;
+    }
+    // The figure the report promised is the figure the saved files will show.
+    Money final_balance = reg.slots[last_row() < 0 ? 0 : last_row()].balance;
+    if (!series.files.back().active || !same_amount(final_balance, result.balance_after)) {
+        error = "the balance after marking would be " + register_money_text(final_balance) +
+                ", not " + register_money_text(result.balance_after) +
+                "; open the account in talveno and save it before marking";
+        return MARK_FAILED;
+    }
+    int saved = save_files_together(files, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (saved == WRITE_FAILED) {
+        error = "nothing was marked: " + write_problem.file + " could not be saved (" +
+                write_problem_reason() + ")";
+        return MARK_FAILED;
+    }
+    if (saved == WRITE_NOT_DURABLE) {
+        error = "the marks are saved in " + names + ", but the disk did not confirm it (" +
+                write_problem_reason() + ")";
+        return MARK_FAILED;
+    }
+    done = "\nMarked " + std::to_string(count) + (count == 1 ? " row" : " rows") + " and saved " +
+           names + "; the saved marks show as 'O'.\n";
+    return 0;
 }

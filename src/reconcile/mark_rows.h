@@ -1,13 +1,16 @@
 // --mark: the matched rows marked 'X' as the space bar marks them, the
-// balances carried through the later rows and files, every changed file
-// saved with the program's own safe save under the account's lock.
+// balances carried through the later rows and files as saving carries them,
+// and every changed file saved as one change with the program's own save.
 #pragma once
 #include <string>
 
 #include "reconcile/matcher.h"
 
-// 0 with a line saying what was marked in done, or 2 with the reason in
-// error (another talveno has the account, a save failed). Nothing is changed
-// when there is nothing to mark.
+// In the account directory, which must be the current one, under the
+// account's lock (the caller takes it). 0 with a line saying what was marked
+// in done, or 2 with the reason in error, every file then as it was: a save
+// that failed, or a series whose stored totals, balances or check numbers
+// the recomputation would change (it is refused rather than rewritten).
+// Nothing is written when there is nothing to mark.
 int mark_matched_rows(const AccountSeries& series, const Reconciliation& result, std::string& done,
                       std::string& error);

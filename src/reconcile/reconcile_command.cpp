@@ -1,11 +1,16 @@
 #include "reconcile/reconcile_command.h"
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "export/account_series.h"
+#include "files/account_lock.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
@@ -29,6 +34,51 @@ int failure(const std::string& what) {
     std::fprintf(stderr, "talveno reconcile: %s\n", what.c_str());
     return STATUS_BAD;
 }
+
+// For --mark: the account directory becomes the current one, as the saves
+// need, and the account's lock is taken before the series is read, so that
+// what is marked is what was read. An interrupted save is finished first,
+// as the program does at start.
+int enter_account(const std::string& dir, std::string& error) {
+    if (chdir(dir.c_str()) != 0) {
+        error = "cannot open account directory " + dir + ": " + std::strerror(errno);
+        return STATUS_BAD;
+    }
+    int lock = acquire_account_lock();
+    if (lock == LOCK_HELD_ELSEWHERE) {
+        char line[512];
+        account_in_use_message(line, sizeof line);
+        error = line;
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        return STATUS_BAD;
+    }
+    if (lock == LOCK_NOT_WRITABLE) {
+        error = "the account directory " + dir + " cannot be written: nothing can be saved there";
+        return STATUS_BAD;
+    }
+    if (lock == LOCK_FAILED) {
+        error = "the account's lock cannot be taken: " + std::string(std::strerror(errno));
+        return STATUS_BAD;
+    }
+    if (recover_interrupted_saves() != 0) {
+        error = "an interrupted save in " + dir + " could not be finished: " + std::strerror(errno);
+        return STATUS_BAD;
+    }
+    return 0;
+}
+
+// The directory the command was started in, given back when it ends.
+struct StartDirectory {
+    int fd;
+    ~StartDirectory() {
+        if (fd >= 0) {
+            if (fchdir(fd) != 0) {
+                // Nothing more is read or written by name after this point.
+            }
+            close(fd);
+        }
+    }
+};
 
 }  // namespace
 
@@ -90,8 +140,17 @@ int reconcile_command(int argc, char** argv) {
         statement.has_ending_balance = true;
         statement.ending_balance = ending;
     }
+    StartDirectory start{-1};
     AccountSeries series;
-    if (read_account_series(dir, series, error) != 0) return failure(error);
+    if (mark) {
+        start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (enter_account(dir, error) != 0) return failure(error);
+        if (read_account_series(".", series, error) != 0)
+            return failure(dir == "." ? error : account_path(dir, error));
+        series.dir = dir;
+    } else if (read_account_series(dir, series, error) != 0) {
+        return failure(error);
+    }
 
     Reconciliation result;
     reconcile_statement(series, statement, result);

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/clock.h"
+#include "files/account_file.h"
+#include "files/account_lock.h"
+#include "reconcile/reconcile_command.h"
+#include "series_maker.h"
+#include "statement_files.h"
+#include "support/money_check.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct ChildRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// The command in a child process, as one run of the binary: the account's
+// lock it takes ends with that process.
+ChildRun run_in_child(const std::vector<std::string>& args) {
+    std::string out_path = "/tmp/talveno-mark-out-" + std::to_string(getpid());
+    std::string err_path = "/tmp/talveno-mark-err-" + std::to_string(getpid());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen(out_path.c_str(), "w", stdout);
+        std::freopen(err_path.c_str(), "w", stderr);
+        std::vector<std::string> copies = args;
+        std::vector<char*> argv;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int status = reconcile_command(static_cast<int>(copies.size()), argv.data());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
+    }
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    ChildRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_path), read_file(err_path)};
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+// Three files with unmarked rows in the first and the last; the statement
+// lists those, so marking changes the first file, carries through the
+// second and ends in the active file.
+void write_three_files() {
+    write_series(
+        {0, 'O', '+', 500, 0, ""},
+        {{{{101, ' ', '-', 100, 0, "Check in 001"},
+           {0, 'O', '+', 50, 0, "Old deposit"},
+           {0, ' ', '+', 0, 29, "Interest"}},
+          "10/31/26"},
+         {{{102, ' ', '-', 20, 0, "Not on statement"}, {0, 'O', '-', 1, 0, "Fee"}}, "11/30/26"},
+         {{{103, ' ', '-', 1234, 56, "Big check"},
+           {0, ' ', '+', 2000, 0, "Salary"},
+           {104, ' ', '-', 7, 7, "Outstanding"}},
+          "12/31/26"}});
+}
+
+const std::vector<BankItem> STATEMENT = {
+    {"2026-10-05", "-100.00", 101, "Check 101", "0"},
+    {"2026-10-20", "0.29", 0, "Interest", "0"},
+    {"2026-12-10", "-1234.56", 103, "Check 103", "0"},
+    {"2026-12-15", "2000.00", 0, "Payroll", "0"},
+};
+
+// Every file of the series through the program's own loader.
+std::vector<Register> load_series() {
+    std::vector<Register> files;
+    for (const char* name : {"checking.001", "checking.002", "checking.act"}) {
+        load_as(name);
+        files.push_back(reg);
+    }
+    return files;
+}
+
+std::string all_bytes() {
+    return read_file("checking.001") + read_file("checking.002") + read_file("checking.act");
+}
+
+TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
+    TempDir dir;
+    write_three_files();
+    write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
+    std::string act_before = read_file("checking.act");
+    std::vector<Register> before = load_series();
+    clock_fix("01/02/27", "08:30:00");
+    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    clock_fix("", "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Marked 4 rows and saved checking.001, checking.002, checking.act"),
+              std::string::npos)
+        << run.out;
+
+    std::vector<Register> after = load_series();
+    const int marked_rows[3][2] = {{1, 3}, {0, 0}, {1, 2}};
+    Money previous = make_money('+', 0, 0);
+    for (size_t f = 0; f < 3; ++f) {
+        const Register& a = after[f];
+        const Register& b = before[f];
+        EXPECT_EQ(a.entry_count, b.entry_count);
+        EXPECT_STREQ(a.last_date, "01/02/27") << f;
+        int last = a.entry_count + (f == 2 ? 1 : 0) - 1;
+        for (int i = 0; i <= last; ++i) {
+            const Entry& x = a.slots[i];
+            const Entry& y = b.slots[i];
+            EXPECT_EQ(x.number, y.number) << f << " row " << i;
+            EXPECT_TRUE(money_equal(x.amount, y.amount)) << f << " row " << i;
+            EXPECT_TRUE(money_equal(x.total, y.total)) << f << " row " << i;
+            EXPECT_EQ(std::string(x.comment, 19), std::string(y.comment, 19));
+            bool now_marked = i == marked_rows[f][0] || i == marked_rows[f][1];
+            if (now_marked && i != 0) {
+                EXPECT_EQ(x.mark, 'O') << f << " row " << i;
+                EXPECT_EQ(y.mark, ' ');
+            } else {
+                EXPECT_EQ(x.mark, y.mark) << f << " row " << i;
+            }
+            // The balance column as the recomputation defines it.
+            if (i == 0) {
+                if (f > 0) {
+                    EXPECT_TRUE(money_equal(x.balance, previous)) << f;
+                }
+            } else {
+                Money want = x.mark == ' ' ? a.slots[i - 1].balance
+                                           : add_money(a.slots[i - 1].balance, x.amount);
+                EXPECT_TRUE(money_equal(x.balance, want)) << f << " row " << i << show(x.balance);
+            }
+        }
+        previous = a.slots[a.entry_count - 1].balance;
+    }
+    // 500 + 50 - 1 marked before; -100 + 0.29 - 1234.56 + 2000 now.
+    EXPECT_MONEY(after[2].slots[after[2].entry_count].balance, '+', 1214, 73);
+    // The save's backup rotation: the active file's previous contents.
+    EXPECT_EQ(read_file("checking.old"), act_before);
+    EXPECT_FALSE(path_exists("checking.bad"));
+
+    // The same statement again: everything already marked, nothing to do.
+    std::string saved = all_bytes();
+    ChildRun again = run_in_child({"reconcile", "--mark", "stmt.ofx", "--ending-balance=1214.73"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("Matched, already marked: 4\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Nothing to mark; no file was changed."), std::string::npos);
+    EXPECT_EQ(all_bytes(), saved);
+}
+
+TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
+    TempDir dir;
+    write_three_files();
+    write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
+    std::string before = all_bytes();
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        // Holds the lock the program takes for its whole run.
+        char c = acquire_account_lock() == LOCK_ACQUIRED ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        if (read(release[0], &c, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    ASSERT_EQ(got, 'y');
+    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
+    EXPECT_EQ(all_bytes(), before);
+    EXPECT_FALSE(path_exists("checking.old"));
+    char c = 'x';
+    EXPECT_EQ(write(release[1], &c, 1), 1);
+    waitpid(holder, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+    // Once the program has ended, the same command marks.
+    ChildRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(later.status, 0) << later.err;
+    EXPECT_NE(all_bytes(), before);
+}
+
+TEST(ReconcileMark, ASeriesTheRecomputationWouldChangeIsRefusedUntouched) {
+    TempDir dir;
+    write_three_files();
+    // A stored total that does not follow from the rows: saving would rewrite it.
+    load_as("checking.002");
+    reg.slots[2].total = add_money(reg.slots[2].total, make_money('+', 1, 0));
+    write_file("checking.002", format_account_text());
+    write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
+    std::string before = all_bytes();
+    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.err.find("checking.002 row 2: its stored total"), std::string::npos) << run.err;
+    EXPECT_EQ(all_bytes(), before);
+    EXPECT_FALSE(path_exists("checking.old"));
+}
+
+}  // namespace
