@@ -109,7 +109,7 @@ std::string format_reconcile_report(const AccountSeries& series, const Statement
                                      register_money_text(e.amount), "", comment_text(e.comment)});
     }
 
-    size_t where_w = 0, number_w = 4, amount_w = 10;
+    size_t where_w = 0, number_w = 4, amount_w = 8;
     for (const Section& s : sections)
         for (const Line& l : s.lines) {
             where_w = std::max(where_w, l.where.size());

@@ -157,22 +157,22 @@ TEST(Reconcile, ReportListsEachSectionInColumnsWithFileAndRow) {
               "Account:   checking.001 to checking.act (2 files)\n"
               "\n"
               "Matched, already marked: 1\n"
-              "  checking.act row 7               5.00-  12/15/2026  Fee, \"monthly\"\n"
+              "  checking.act row 7             5.00-  12/15/2026  Fee, \"monthly\"\n"
               "\n"
               "Matched, not yet marked (--mark marks these): 4\n"
-              "  checking.act row 1    0102      25.05-  12/03/2026  Rent\n"
-              "  checking.act row 4            2000.00+  12/10/2026  Salary\n"
-              "  checking.act row 5              10.00-  12/12/2026  ATM\n"
-              "  checking.act row 6              10.00-  12/14/2026  ATM\n"
+              "  checking.act row 1    0102    25.05-  12/03/2026  Rent\n"
+              "  checking.act row 4          2000.00+  12/10/2026  Salary\n"
+              "  checking.act row 5            10.00-  12/12/2026  ATM\n"
+              "  checking.act row 6            10.00-  12/14/2026  ATM\n"
               "\n"
               "Amount differs (register, then statement): 1\n"
-              "  checking.act row 2    0103      40.00-      45.00-  12/05/2026  Grocer\n"
+              "  checking.act row 2    0103    40.00-    45.00-  12/05/2026  Grocer\n"
               "\n"
               "On the statement, not in the register: 1\n"
-              "  december.ofx line 28           300.00+  12/20/2026  Transfer in\n"
+              "  december.ofx line 28         300.00+  12/20/2026  Transfer in\n"
               "\n"
               "In the register, not marked and not on the statement (outstanding): 1\n"
-              "  checking.act row 3    0104      12.00-  Outstanding\n"
+              "  checking.act row 3    0104    12.00-  Outstanding\n"
               "\n"
               "Statement ending balance:               5104.95+\n"
               "Register balance now:                   2895.00+\n"
@@ -233,7 +233,7 @@ TEST(Reconcile, ColumnsNamedOnTheCommandLine) {
                                   "--column", "check=Cheque", "--column", "description=Concepto",
                                   "--column", "balance=SALDO", "stmt.csv"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.out.find("  checking.act row 1  0102      25.05-  12/03/2026  Rent\n"),
+    EXPECT_NE(run.out.find("  checking.act row 1  0102    25.05-  12/03/2026  Rent\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Statement ending balance:               4000.00+"), std::string::npos)
