@@ -61,8 +61,9 @@ TEST(ConvertInTerminal, ConvertsAndWorksInTheNewSeries) {
     // The new active file: the carry-over, entries 500..510, the new-entry row 610.
     ASSERT_TRUE(tmux_wait_for(s, "0610")) << tmux_capture(s);
     EXPECT_NE(tmux_capture(s).find("491.00"), std::string::npos) << tmux_capture(s);
-    EXPECT_EQ(files_here(),
-              (std::set<std::string>{"checking.001", "checking.act", "act_prev.old"}));
+    // checking.lck is the account's lock file: it stays, the lock ends with the process.
+    EXPECT_EQ(files_here(), (std::set<std::string>{"checking.001", "checking.act", "act_prev.old",
+                                                   "checking.lck"}));
     EXPECT_EQ(read_file("act_prev.old"), v1);
 
     tmux_send_text(s, "10");
@@ -111,6 +112,6 @@ TEST(ConvertInTerminal, DecliningEndsWithStatus41AndChangesNothing) {
     ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
     EXPECT_EQ(status, 41);
     EXPECT_NE(tmux_capture(s).find("Please wait..."), std::string::npos) << tmux_capture(s);
-    EXPECT_EQ(files_here(), std::set<std::string>{"checking.act"});
+    EXPECT_EQ(files_here(), (std::set<std::string>{"checking.act", "checking.lck"}));
     EXPECT_EQ(read_file("checking.act"), v1);
 }
