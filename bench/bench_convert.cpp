@@ -1,6 +1,6 @@
 // Converting a version-1 account of 100,000 entries (201 files), against the
-// floor of writing and syncing the same bytes to the same number of files
-// with plain write calls. Run it from a directory on the disk that matters:
+// floor of a crash-safe save with a backup (bench/floor.h) of the same bytes
+// to the same number of files, also paired run by run. Run it from a directory on the disk that matters:
 // the files are made in a temporary directory there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -68,14 +68,20 @@ void BM_Convert(benchmark::State& state) {
     }
 }
 
+// The series saved crash-safe, the version-1 file becoming the backup.
+void floor_convert() {
+    for (size_t i = 0; i < series_texts.size(); ++i)
+        crash_safe_save(series_names[i], "act_prev.old", series_texts[i]);
+}
+
 void BM_FloorConvert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (const auto& e : std::filesystem::directory_iterator("."))
             std::filesystem::remove_all(e.path());
+        write_plain("checking.act", v1_header + v1_entries);
         state.ResumeTiming();
-        for (size_t i = 0; i < series_texts.size(); ++i)
-            write_and_sync(series_names[i], series_texts[i]);
+        floor_convert();
     }
 }
 
@@ -112,9 +118,9 @@ void paired_ratio(int pairs) {
         double convert = elapsed_ms(start);
         for (const auto& e : std::filesystem::directory_iterator("."))
             std::filesystem::remove_all(e.path());
+        write_plain("checking.act", v1_header + v1_entries);
         start = std::chrono::steady_clock::now();
-        for (size_t f = 0; f < series_texts.size(); ++f)
-            write_and_sync(series_names[f], series_texts[f]);
+        floor_convert();
         double floor = elapsed_ms(start);
         ratios.push_back(convert / floor);
     }

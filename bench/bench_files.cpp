@@ -1,15 +1,17 @@
-// Loading and saving account files, against the floor of writing and
-// syncing the same bytes with plain write calls. Run it from a directory on
+// Loading and saving account files, against the floor of a crash-safe save
+// with a backup of the same bytes (bench/floor.h), also paired run by run. Run it from a directory on
 // the disk that matters: the files are made in a temporary directory there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,15 +59,6 @@ void fill_register(int file_index, bool active) {
     recompute_balances_after(0);
 }
 
-// The floor: the same bytes into the same number of files, each written,
-// synced and closed with plain calls. In place: the file is truncated and
-// rewritten. Fresh: the earlier file is moved aside first and a new one made,
-// as a save that keeps the earlier contents as a backup must.
-void write_and_sync(const std::string& name, const std::string& bytes, bool fresh) {
-    if (fresh) rename(name.c_str(), (name + ".prev").c_str());
-    ::write_and_sync(name, bytes);
-}
-
 std::string full_file_text;
 std::vector<std::string> series_texts;
 
@@ -90,11 +83,7 @@ void BM_SaveFullFile(benchmark::State& state) {
 }
 
 void BM_FloorOneFile(benchmark::State& state) {
-    for (auto _ : state) write_and_sync("floor.one", full_file_text, false);
-}
-
-void BM_FloorOneFileFresh(benchmark::State& state) {
-    for (auto _ : state) write_and_sync("fresh.one", full_file_text, true);
+    for (auto _ : state) crash_safe_save("floor.one", "floor.old", full_file_text);
 }
 
 void BM_SeriesUpdate(benchmark::State& state) {
@@ -107,16 +96,13 @@ void BM_SeriesUpdate(benchmark::State& state) {
     }
 }
 
-void BM_FloorSeries(benchmark::State& state) {
-    for (auto _ : state)
-        for (size_t i = 0; i < series_texts.size(); ++i)
-            write_and_sync("floor." + std::to_string(i), series_texts[i], false);
+void floor_series() {
+    for (size_t i = 0; i < series_texts.size(); ++i)
+        crash_safe_save("floor." + std::to_string(i), "floor.old", series_texts[i]);
 }
 
-void BM_FloorSeriesFresh(benchmark::State& state) {
-    for (auto _ : state)
-        for (size_t i = 0; i < series_texts.size(); ++i)
-            write_and_sync("fresh." + std::to_string(i), series_texts[i], true);
+void BM_FloorSeries(benchmark::State& state) {
+    for (auto _ : state) floor_series();
 }
 
 // clang-format off
@@ -124,11 +110,39 @@ BENCHMARK(BM_LoadFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(ben
 BENCHMARK(BM_FormatFullFile)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFullFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorOneFile)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FloorOneFileFresh)->Repetitions(9)->Iterations(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeriesUpdate)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorSeriesFresh)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 // clang-format on
+
+double elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The disk is shared: a save and its floor taken back to back see the same
+// load, so the ratio of each pair is steadier than that of two medians.
+void paired_ratio(const char* what, int pairs, const std::function<void()>& save,
+                  const std::function<void()>& floor) {
+    std::vector<double> ratios, saves, floors;
+    for (int i = 0; i < pairs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        save();
+        double a = elapsed_ms(start);
+        start = std::chrono::steady_clock::now();
+        floor();
+        double b = elapsed_ms(start);
+        saves.push_back(a);
+        floors.push_back(b);
+        ratios.push_back(a / b);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("paired %-14s %2d pairs: save median %9.3f ms, floor median %9.3f ms, median ratio %.2f (%.2f to %.2f)\n",
+                what, pairs, median(saves), median(floors), median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
 
 // Keeps the medians so that the ratios can be printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -170,6 +184,9 @@ int main(int argc, char** argv) {
     load_account_file("checking.001");
     save_and_update_series("checking.001", "checking.old", "checking.bad");
     for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j) series_texts.push_back(read_all(series_name(j)));
+    // The floor saves files that are there, as the walk does, and links each to its backup.
+    write_plain("floor.one", full_file_text);
+    for (size_t i = 0; i < series_texts.size(); ++i) write_plain("floor." + std::to_string(i), series_texts[i]);
     std::printf("series: %d closed files and checking.act, %zu bytes each\n", SERIES_CLOSED_FILES,
                 series_texts[0].size());
 
@@ -185,9 +202,25 @@ int main(int argc, char** argv) {
     if (reporter.medians.count("BM_LoadFullFile"))
         std::printf("%-18s median %10.3f\n", "BM_LoadFullFile", reporter.medians["BM_LoadFullFile"]);
     ratio("BM_SaveFullFile", "BM_FloorOneFile");
-    ratio("BM_SaveFullFile", "BM_FloorOneFileFresh");
     ratio("BM_SeriesUpdate", "BM_FloorSeries");
-    ratio("BM_SeriesUpdate", "BM_FloorSeriesFresh");
+
+    std::printf("\n");
+    is_active_file = 0;
+    load_account_file("full.001");
+    paired_ratio("single save", 25,
+                 [] {
+                     for (int i = 0; i < 20; ++i) save_account_file("full.001", "full.old", "full.bad");
+                 },
+                 [] {
+                     for (int i = 0; i < 20; ++i) crash_safe_save("floor.one", "floor.old", full_file_text);
+                 });
+    paired_ratio("999-file series", 7,
+                 [] {
+                     is_active_file = 0;
+                     load_account_file("checking.001");
+                     save_and_update_series("checking.001", "checking.old", "checking.bad");
+                 },
+                 floor_series);
 
     std::filesystem::current_path(dir.parent_path());
     std::error_code ec;

@@ -42,6 +42,29 @@ inline void write_and_sync(const std::string& name, const std::string& bytes) {
     }
 }
 
+// The floor of a crash-safe save with a backup, what any such save must do
+// and no less: the bytes written and synced under a temporary name, the
+// file's earlier contents linked to the backup name, the rename into place
+// and the directory synced. The backup link is made when the file is there.
+inline void crash_safe_save(const std::string& name, const std::string& backup,
+                            const std::string& bytes) {
+    std::string tmp = "." + name + ".floor";
+    write_and_sync(tmp, bytes);
+    if (access(name.c_str(), F_OK) == 0) {
+        unlink(backup.c_str());
+        if (link(name.c_str(), backup.c_str()) != 0) {
+            std::perror("floor link");
+            std::exit(1);
+        }
+    }
+    int dir = -1;
+    if (rename(tmp.c_str(), name.c_str()) != 0 ||
+        (dir = open(".", O_RDONLY | O_DIRECTORY)) < 0 || fsync(dir) != 0 || close(dir) != 0) {
+        std::fprintf(stderr, "floor rename of %s failed\n", name.c_str());
+        std::exit(1);
+    }
+}
+
 // Makes a fresh directory under the current one, makes it the current
 // directory and says where it is; its absolute path, or an empty path (after
 // a message) when it cannot be made.

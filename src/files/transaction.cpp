@@ -94,16 +94,22 @@ bool sync_directory(const std::string& dir) {
     return ok;
 }
 
-// A name no other process uses: the process id and a count, made with
-// O_EXCL, so that two runs can never write into one temporary file.
-int create_temp(const std::string& beside_path, std::string& temp) {
-    std::string base = base_of(beside_path);
+// A name no other process uses: the process id and a count beside path.
+std::string temp_name(const std::string& beside_path) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ".%ld.%lu.tmp", static_cast<long>(getpid()), ++temp_sequence);
+    std::string base = ".";
+    base += base_of(beside_path);
+    base += tail;
+    return beside(beside_path, base);
+}
+
+// A new temporary file, made with O_EXCL so that two runs can never write
+// into one, with mode already (less the umask).
+int create_temp(const std::string& beside_path, mode_t mode, std::string& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char tail[64];
-        std::snprintf(tail, sizeof tail, ".%ld.%lu.tmp", static_cast<long>(getpid()),
-                      ++temp_sequence);
-        temp = beside(beside_path, "." + base + tail);
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        temp = temp_name(beside_path);
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -114,15 +120,24 @@ int create_temp(const std::string& beside_path, std::string& temp) {
 // them, and its mode without set-id, sticky or execute bits. Refusals
 // (a file system without owners or modes, a user who may not give a file
 // away) are passed over: the save matters more than the mode.
-void give_attributes(int fd, const struct stat& like) {
+void give_attributes(int fd, const struct stat& like, mode_t made_with) {
+    bool owner_changed = false;
     if (like.st_uid != geteuid() || like.st_gid != getegid()) {
+        owner_changed = true;
         if (fchown(fd, like.st_uid, like.st_gid) != 0) {
             if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
             }
         }
     }
-    if (fchmod(fd, like.st_mode & 0666) != 0) {
+    mode_t wanted = like.st_mode & 0666;
+    if ((made_with != wanted || owner_changed) && fchmod(fd, wanted) != 0) {
     }
+}
+
+mode_t current_umask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
 // What a new file of the account takes after: the active file, or an
@@ -131,9 +146,7 @@ struct stat attributes_for_new(const std::string& name) {
     struct stat st;
     if (stat(beside(name, ACTIVE_FILE_NAME).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st;
     std::memset(&st, 0, sizeof st);
-    mode_t mask = umask(0);
-    umask(mask);
-    st.st_mode = S_IFREG | (0666 & ~mask);
+    st.st_mode = S_IFREG | (0666 & ~current_umask());
     st.st_uid = geteuid();
     st.st_gid = getegid();
     return st;
@@ -142,9 +155,10 @@ struct stat attributes_for_new(const std::string& name) {
 // Writes data into a new temporary file beside path; its name in temp.
 bool write_temp(const std::string& beside_path, const struct stat& like, const char* data,
                 size_t size, std::string& temp) {
-    int fd = create_temp(beside_path, temp);
+    mode_t wanted = like.st_mode & 0666;
+    int fd = create_temp(beside_path, wanted, temp);
     if (fd < 0) return false;
-    give_attributes(fd, like);
+    give_attributes(fd, like, wanted & ~current_umask());
     bool ok = write_all(fd, data, size) && sync_fd(fd);
     int saved = errno;
     if (close(fd) != 0 && ok) {
@@ -185,11 +199,11 @@ bool read_bytes(const std::string& path, std::string& out) {
 // synced copy where the file system has no links (vfat, exfat, some FUSE and
 // SMB mounts) or source is on another one.
 bool backup_copy(const std::string& source, const std::string& at, std::string& temp) {
-    int fd = create_temp(at, temp);
-    if (fd < 0) return false;
-    close(fd);
-    unlink(temp.c_str());
-    if (link(source.c_str(), temp.c_str()) == 0) return true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temp_name(at);
+        if (link(source.c_str(), temp.c_str()) == 0) return true;
+        if (errno != EEXIST) break;
+    }
     struct stat st;
     std::string bytes;
     if (stat(source.c_str(), &st) != 0 || !read_bytes(source, bytes)) return false;
