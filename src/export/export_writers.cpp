@@ -94,8 +94,11 @@ void append_transaction(std::string& out, const CalendarDate& date, bool cleared
     if (cleared) out += " *";
     if (number != 0) {
         out += " (" + std::to_string(number) + ")";
-    } else if (!description.empty() && description[0] == '(') {
-        out += " ()";  // else the description's own parenthesis would be read as a code
+    } else if (!description.empty() &&
+               (description[0] == '(' || description[0] == '*' || description[0] == '!')) {
+        // An empty code, or the description's own first character would be
+        // read as a code or as the cleared or pending mark.
+        out += " ()";
     }
     if (!description.empty()) out += " " + description;
     out += '\n';

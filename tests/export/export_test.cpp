@@ -145,17 +145,19 @@ TEST(ExportJournal, LedgerAndHledgerAgreeWithTheRegistersTotAndBal) {
     TempDir dir;
     // Three files: marks O and X, a total through -0.00, an unmarked opening.
     SeriesTotals expected =
-        write_series({0, ' ', '+', 1000, 0, ""},
-                     {{{{101, 'O', '-', 1234, 56, "11/28 Big check"},
-                        {0, 'O', '+', 234, 56, "Deposit"},
-                        {0, ' ', '+', 0, 29, "Penny"}},
-                       "12/01/26"},
-                      {{{102, 'X', '-', 0, 29, "Fee"},
-                        {103, ' ', '-', 400, 0, "12/31 Rent"},
-                        {0, 'O', '+', 9999999, 99, "Lottery"}},
-                       "01/04/27"},
-                      {{{104, ' ', '-', 77, 7, "Gas; cash"}, {0, 'X', '+', 12, 34, "01/20 Refund"}},
-                       "01/25/27"}});
+        write_series({0, ' ', '+', 1000, 0, ""}, {{{{101, 'O', '-', 1234, 56, "11/28 Big check"},
+                                                    {0, 'O', '+', 234, 56, "Deposit"},
+                                                    {0, ' ', '+', 0, 29, "Penny"}},
+                                                   "12/01/26"},
+                                                  {{{102, 'X', '-', 0, 29, "Fee"},
+                                                    {103, ' ', '-', 400, 0, "12/31 Rent"},
+                                                    {0, 'O', '+', 9999999, 99, "Lottery"}},
+                                                   "01/04/27"},
+                                                  {{{104, ' ', '-', 77, 7, "Gas; cash"},
+                                                    {0, 'X', '+', 12, 34, "01/20 Refund"},
+                                                    {0, ' ', '+', 3, 0, "*not cleared"},
+                                                    {0, ' ', '-', 1, 0, "!not pending"}},
+                                                   "01/25/27"}});
     CommandRun run = run_command(
         export_command, {"export", "--format=ledger", "--account", "Assets:Bank:Checking"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -181,7 +183,7 @@ TEST(ExportJournal, LedgerAndHledgerAgreeWithTheRegistersTotAndBal) {
     }
     // Every row after row 0 of each file is one transaction, and the opening row one more.
     CommandRun count = run_shell("hledger -f j.journal register Assets:Bank:Checking | wc -l");
-    EXPECT_EQ(count.out, "9\n");
+    EXPECT_EQ(count.out, "11\n");
 }
 
 }  // namespace
