@@ -17,7 +17,7 @@ endif
 
 FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h')
 
-.PHONY: all deps deps-run build build-run build-asan run test fuzz install format format-check clean
+.PHONY: all deps deps-run build build-run build-asan run check-layers test fuzz install format format-check clean
 
 all: build
 
@@ -46,7 +46,11 @@ build-asan: deps
 run: build-run
 	@case "$(DIR)" in /*) d="$(DIR)" ;; *) d="./$(DIR)" ;; esac; exec "$(RUN)/talveno" "$$d"
 
-test: build build-asan
+# Includes that point up the layers fail the run before anything is built.
+check-layers:
+	@scripts/check-layers.sh
+
+test: check-layers build build-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|cups'
 	@cd $(BUILD) && ctest --output-on-failure -j 8 --timeout 600 -L 'e2e|cups'
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L unit

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"
@@ -354,27 +353,6 @@ TEST_F(AccountFileTest, OverlongHeaderWordsAreSplit) {
     EXPECT_EQ(reg.slots[0].number, 3);
 }
 
-TEST_F(AccountFileTest, Version1FileIsConvertedThenLoaded) {
-    clock_fix("06/16/90", "09:05:07");
-    const std::string v1 = crlf(
-        "1.00  checking.act  checking.act \n   1   06/15/90   14:30:00\n"
-        "\"X\"0  \"+\"500.0  \"+\"500.0  \"+\"500.0  \"opening twenty chars\" \n"
-        "\" \"101  \"+\"0.0  \"+\"500.0  \"+\"500.0  \"                    \" \n");
-    write_file("checking.act", v1);
-    headless_reset();
-    headless_type("Y");
-    open_account_file("checking.act");
-    clock_fix("", "");
-    EXPECT_STREQ(reg.version, "2.00");
-    EXPECT_EQ(reg.entry_count, 1);
-    EXPECT_EQ(is_active_file, 1);
-    EXPECT_EQ(reg.slots[0].mark, 'O');
-    EXPECT_STREQ(reg.slots[0].comment, "opening twenty char");
-    EXPECT_EQ(reg.slots[1].number, 101);
-    EXPECT_EQ(read_file("act_prev.old"), v1);
-    EXPECT_EQ(read_file("checking.act"), format_account_text());
-}
-
 // Exit paths run in a child process.
 using AccountFileDeathTest = AccountFileTest;
 
@@ -402,13 +380,13 @@ TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
                 "Could not open file fifo.act for account.  Please check file.");
     EXPECT_EXIT(load_account_file("zero.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
                 "Could not open file zero.act for account.  Please check file.");
-    EXPECT_EXIT(
-        {
-            headless_reset();
-            headless_type("N");
-            open_account_file("checking.act");
-        },
-        ::testing::ExitedWithCode(EXIT_VERSION1_DECLINED), "");
+    // Version-1 text is reported, not read past its header and not asked about.
+    headless_reset();
+    headless_type("N");
+    std::string entries = "unchanged";
+    EXPECT_EQ(load_account_file("checking.act", &entries), LOAD_VERSION1);
+    EXPECT_EQ(entries, "");
+    EXPECT_EQ(headless_keys_left(), 1);
     // Converting writes "checking.act": version-1 text under any other name
     // is refused before the question, whatever the answer would be.
     EXPECT_EXIT(

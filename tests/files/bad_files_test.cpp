@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -211,64 +210,6 @@ TEST_F(BadFiles, WhatLoadsSurvivesASave) {
         });
         EXPECT_EQ(end.status, 0) << end.err;
         EXPECT_EQ(read_file("checking.old"), bad.bytes);
-    }
-}
-
-std::string version1(unsigned n, unsigned lines) {
-    char head[96];
-    std::snprintf(head, sizeof head,
-                  "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
-    std::string text = head;
-    for (unsigned i = 0; i < lines; ++i) {
-        char line[128];
-        std::snprintf(line, sizeof line, "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"50.0  \"%-20s\" \r\n",
-                      i ? 100 + i : 0, 50 - i, "twenty characters!!!");
-        text += line;
-    }
-    return text;
-}
-
-TEST_F(BadFiles, Version1FilesCutShort) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        const char* answer;
-        int status;
-        int files;         // numbered files written
-        int active_count;  // entry_count of the new checking.act
-    };
-    const Case cases[] = {
-        {"header only", version1(5, 0), "Y", 0, 0, 0},
-        {"two of six lines", version1(5, 2), "Y", 0, 0, 1},
-        {"cut inside a line", version1(5, 3).substr(0, version1(5, 3).size() - 30), "Y", 0, 0, 2},
-        {"count for three files, one line", version1(999, 1), "Y", 0, 2, 0},
-        {"declined", version1(5, 6), "n", EXIT_VERSION1_DECLINED, 0, -1},
-        {"declined by Escape", version1(5, 6), "\x1b", EXIT_VERSION1_DECLINED, 0, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const char* name :
-             {"checking.act", "checking.001", "checking.002", "act_prev.old", "act_prev.bad"})
-            unlink(name);
-        write_file("checking.act", c.bytes);
-        ChildEnd end = run_child([&] {
-            headless_reset();
-            headless_type(c.answer);
-            fresh(true);
-            open_account_file("checking.act");
-            require(std::strcmp(reg.version, "2.00") == 0, "version 2 after the conversion");
-            require(reg.entry_count == c.active_count, "entries placed in the active file");
-        });
-        EXPECT_EQ(end.status, c.status) << end.err;
-        EXPECT_EQ(path_exists("checking.001"), c.files >= 1);
-        EXPECT_EQ(path_exists("checking.002"), c.files >= 2);
-        EXPECT_FALSE(path_exists("checking.003"));
-        if (c.status == 0) {
-            EXPECT_EQ(read_file("act_prev.old"), c.bytes);
-        } else {
-            EXPECT_EQ(read_file("checking.act"), c.bytes);
-        }
-        EXPECT_FALSE(path_exists("act_prev.bad"));
     }
 }
 

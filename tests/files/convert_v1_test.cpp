@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/convert_question.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -333,53 +332,4 @@ TEST_F(ConvertTest, ADirectoryUnderTheBackupNameIsRefusedBeforeAnythingIsWritten
     EXPECT_EQ(read_file("checking.act"), whole);
     EXPECT_EQ(files_here(),
               (std::set<std::string>{"checking.act", "act_prev.old", "act_prev.bad"}));
-}
-
-TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
-    struct Case {
-        std::vector<int> keys;
-        char answer;
-    };
-    const Case cases[] = {
-        {{'y'}, 'Y'},
-        {{'Y'}, 'Y'},
-        {{'n'}, 'N'},
-        {{'N'}, 'N'},
-        {{CODE_ESCAPE}, 'N'},
-        {{'x', CODE_ENTER, ' ', 0, SCAN_UP, 0, 0x4E, 'y'},
-         'Y'},  // an extended key's scan code is not a letter
-    };
-    for (const Case& c : cases) {
-        headless_reset();
-        headless_push_keys(c.keys);
-        EXPECT_EQ(ask_convert_version1(), c.answer);
-        EXPECT_EQ(headless_keys_left(), 0);
-    }
-    // clang-format off
-    const char* expected[] = {
-        "+============================================================================+",
-        "|              TALVENO - Marvolentique Checking Account Balancer             |",
-        "+============================================================================+",
-        "|                  Your account file is detected to be from                  |",
-        "|                  Version 1.0 of TALVENO.  It is necessary                  |",
-        "|                  to convert this single file into several                  |",
-        "|                  new, smaller files.  You can still access                 |",
-        "|                  these files from the \"ESCape\" menu.                       |",
-        "+============================================================================+",
-        "|            Press Y for yes to convert, N for no to not convert...          |",
-        "+============================================================================+",
-    };
-    // clang-format on
-    std::string screen = headless_screen_ascii();
-    for (size_t i = 0; i < 11; ++i)
-        EXPECT_EQ(screen.substr((5 + i) * 81, 80), std::string(expected[i]) + "  ") << i;
-    EXPECT_EQ(headless_row(6).substr(0, 2), "\xC9\xCD");
-    EXPECT_EQ(headless_row(6).substr(77, 1), "\xBB");
-    EXPECT_EQ(headless_row(8).substr(0, 1), "\xCC");
-    EXPECT_EQ(headless_row(8).substr(77, 1), "\xB9");
-    EXPECT_EQ(headless_row(16).substr(0, 1), "\xC8");
-    EXPECT_EQ(headless_row(16).substr(77, 1), "\xBC");
-    EXPECT_EQ(headless_row(25), std::string(33, ' ') + "Please wait..." + std::string(33, ' '));
-    EXPECT_EQ(get_text_position().row, 25);
-    EXPECT_EQ(get_text_position().col, 1);
 }

@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/convert_question.h"
 #include "app/main_loop.h"
 #include "console/clock.h"
 #include "console/console.h"
@@ -227,4 +229,11 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
         out += line;
     }
     return out;
+}
+
+void load_as(const char* name) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    open_account_file(name);
 }

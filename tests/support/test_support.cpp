@@ -10,9 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/convert_question.h"
-#include "files/account_file.h"
-#include "register/register.h"
 
 #ifndef TALVENO_FIXTURES
 #define TALVENO_FIXTURES "tests/fixtures"
@@ -96,9 +93,3 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
-void load_as(const char* name) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
-    open_account_file(name);
-}

@@ -22,6 +22,3 @@ bool path_exists(const std::string& path);
 std::string fixture(const std::string& name);
 // Text with "\n" turned into CR LF, for writing account files in tests.
 std::string crlf(const std::string& text);
-// Loads the account file name into a cleared register, as the active file
-// when it is "checking.act"; a version-1 file asks the conversion question.
-void load_as(const char* name);

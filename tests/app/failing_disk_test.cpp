@@ -38,6 +38,7 @@
 #include "files/transaction.h"
 #include "register/register.h"
 #include "support/child_run.h"
+#include "support/scenario.h"
 #include "support/test_support.h"
 
 namespace {
