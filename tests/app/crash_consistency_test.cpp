@@ -347,7 +347,7 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
         headless_reset();
         headless_type("Y");
     };
-    auto op = [] { load_as("checking.act"); };
+    auto op = [] { open_as("checking.act"); };
     int points = sweep(before, prepare, op, [&](const Files&, const Files& a, const Files& now) {
         ASSERT_TRUE(now.count("checking.act")) << "the account file is missing";
         if (now.at("checking.act") == v1) {
@@ -356,7 +356,7 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
                 [] {
                     headless_reset();
                     headless_type("Y");
-                    load_as("checking.act");
+                    open_as("checking.act");
                 },
                 0);
             EXPECT_TRUE(again.completed);

@@ -162,7 +162,7 @@ std::vector<Operation> operations() {
                    [] {
                        headless_reset();
                        headless_type("Y");
-                       load_as("checking.act");
+                       open_as("checking.act");
                        return 0;
                    },
                    EXIT_SAVE_CREATE});

@@ -231,7 +231,7 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
     return out;
 }
 
-void load_as(const char* name) {
+void open_as(const char* name) {
     clear_register();
     reset_register_for_load();
     is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;

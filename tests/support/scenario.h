@@ -64,7 +64,6 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
                               const std::string& date = "06/15/90",
                               const std::string& time = "14:30:00");
 
-// Opens the account file name as the program does, into a cleared register,
-// as the active file when it is "checking.act"; a version-1 file asks the
-// conversion question.
-void load_as(const char* name);
+// load_as as the program opens a file: a version-1 file asks the conversion
+// question.
+void open_as(const char* name);

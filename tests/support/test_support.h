@@ -22,3 +22,7 @@ bool path_exists(const std::string& path);
 std::string fixture(const std::string& name);
 // Text with "\n" turned into CR LF, for writing account files in tests.
 std::string crlf(const std::string& text);
+// Loads the account file name into a cleared register, as the active file
+// when it is "checking.act"; version-1 text fails the test. In
+// talveno_test_files (support/file_support.cpp), for tests of files/ and above.
+void load_as(const char* name);

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "files/account_file.h"
+#include "register/register.h"
+#include "support/test_support.h"
+
+void load_as(const char* name) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    if (load_account_file(name) == LOAD_VERSION1) ADD_FAILURE() << name << " is a version-1 file";
+}
