@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "files/transaction.h"
 
@@ -15,15 +14,10 @@ namespace {
 
 int lock_fd = -1;
 
-// An open file description lock, which a fork shares and an exec does not
-// keep; flock where the kernel or file system has no such locks.
+// flock, never a record lock: it can be taken through a read-only descriptor
+// (a lock file another member of the family group made), and a record lock
+// would not see it, so two runs could hold one each.
 int take_lock(int fd) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return LOCK_ACQUIRED;
-    if (errno == EAGAIN || errno == EACCES) return LOCK_HELD_ELSEWHERE;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LOCK_ACQUIRED;
     if (errno == EWOULDBLOCK) return LOCK_HELD_ELSEWHERE;
     if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return LOCK_UNSUPPORTED;
@@ -36,17 +30,10 @@ int acquire_account_lock() {
     if (lock_fd >= 0) return LOCK_ACQUIRED;
     int fd = open(ACCOUNT_LOCK_NAME, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        // An existing lock file can still be locked through a read-only
-        // descriptor with flock; otherwise the directory is not ours to write.
+        // A lock file that is there can still be locked through a read-only
+        // descriptor; none at all: the directory is not ours to write.
         fd = open(ACCOUNT_LOCK_NAME, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
         if (fd < 0) return LOCK_NOT_WRITABLE;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            int result = errno == EWOULDBLOCK ? LOCK_HELD_ELSEWHERE : LOCK_NOT_WRITABLE;
-            close(fd);
-            return result;
-        }
-        lock_fd = fd;
-        return LOCK_ACQUIRED;
     }
     if (fd < 0) return LOCK_FAILED;
     int result = take_lock(fd);

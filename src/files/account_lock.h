@@ -14,10 +14,10 @@ constexpr int LOCK_NOT_WRITABLE = 2;    // the directory takes no lock file: not
 constexpr int LOCK_FAILED = 3;          // the lock file or the lock call failed (errno set)
 constexpr int LOCK_UNSUPPORTED = 4;     // the file system has no locks; the run goes on unguarded
 
-// Takes the exclusive lock on ACCOUNT_LOCK_NAME in the current directory and
-// keeps it until the process ends (the kernel drops it with the process, so
-// a dead run never blocks the next). Calling it again while held returns
-// LOCK_ACQUIRED.
+// Takes the exclusive lock (flock) on ACCOUNT_LOCK_NAME in the current
+// directory and keeps it until the process ends (the kernel drops it with
+// the process, so a dead run never blocks the next; a fork shares it).
+// Calling it again while held returns LOCK_ACQUIRED.
 int acquire_account_lock();
 // True while this process holds the lock.
 bool account_lock_held();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,23 +42,10 @@ bool take_word(const std::string& text, size_t& pos, size_t width, std::string& 
     return true;
 }
 
-bool read_bytes(const char* name, std::string& out) {
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-// The closed file `name` with its next_file pointing at `next`: line 1 is written
+// The closed file's text with its next_file pointing at `next`: line 1 is written
 // anew, every byte after it is kept. False when line 1 cannot be read as the loader
 // would read it.
-bool relink_text(const char* name, const char* next, std::string& out) {
-    std::string text;
-    if (!read_bytes(name, text)) return false;
+bool relink_text(const std::string& text, const char* next, std::string& out) {
     size_t pos = 0;
     std::string version, prev, old_next;
     if (!take_word(text, pos, 4, version) || !take_word(text, pos, 12, prev) ||
@@ -146,7 +134,15 @@ int close_full_file(int current_index) {
     }
     if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && file_exists(reg.prev_file)) {
         std::snprintf(earlier_name, sizeof earlier_name, "%s", reg.prev_file);
-        if (!relink_text(earlier_name, closed_name, earlier_text)) {
+        std::string text;
+        int read_status = read_account_bytes(earlier_name, text, false);
+        if (read_status == EXIT_OPEN_FOR_ACCOUNT) {
+            // A disk that cannot be read fails the continuation like a save.
+            write_problem.file = earlier_name;
+            write_problem.error = errno;
+            return SAVE_FAILED;
+        }
+        if (read_status != 0 || !relink_text(text, closed_name, earlier_text)) {
             fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
         }
     }

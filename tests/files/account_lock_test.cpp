@@ -1,7 +1,10 @@
 // One process per account directory: the second is refused while the first
 // runs, and a first that died leaves nothing that refuses the next.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +105,47 @@ TEST(AccountLock, DirectoryThatTakesNoLockFile) {
     ASSERT_EQ(chmod(".", 0555), 0);
     EXPECT_EQ(lock_in_child(), LOCK_NOT_WRITABLE);
     ASSERT_EQ(chmod(".", 0755), 0);
+}
+
+// A lock file this user may only read (made by another member of the
+// family group) is still locked, and still refuses a second run. An
+// immutable lock file stands in for it, as root may open any other.
+TEST(AccountLock, LockFileThatCanOnlyBeRead) {
+    TempDir dir;
+    int ready = -1;
+    pid_t holder = start_holder(ready);
+    char got = 0;
+    ASSERT_EQ(read(ready, &got, 1), 1);
+    close(ready);
+    ASSERT_EQ(got, '0' + LOCK_ACQUIRED);
+
+    int fd = open(ACCOUNT_LOCK_NAME, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    bool read_only = false;
+    if (geteuid() == 0) {
+        int immutable = 0;
+        read_only = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                    (immutable = flags | FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0);
+    } else {
+        read_only = chmod(ACCOUNT_LOCK_NAME, 0444) == 0;
+    }
+    if (read_only) {
+        EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
+        if (geteuid() == 0) {
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        } else {
+            chmod(ACCOUNT_LOCK_NAME, 0644);
+        }
+    } else {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    close(fd);
+    if (!read_only) GTEST_SKIP() << "the lock file cannot be made read-only here";
 }
 
 }  // namespace

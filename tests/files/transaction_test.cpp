@@ -360,4 +360,26 @@ TEST_F(Transactions, DirectoryThatCannotBeWrittenIsFound) {
     close(fd);
 }
 
+// A later file of the series that cannot be read is a failed save like any
+// other: nothing written, the Register as it was, the reason told.
+TEST_F(Transactions, LaterFileThatCannotBeReadFailsTheSave) {
+    three_file_series();
+    const Files before = files_here();
+    change_first_file();
+    const std::string typed = format_account_text();
+    ChildEnd end = run_child(
+        [&] {
+            refuse_calls({{SYS_read, EIO}});
+            int result = save_series("checking.001", "checking.old", "checking.bad");
+            if (result != SAVE_FAILED) _exit(10 + result);
+            if (format_account_text() != typed || is_active_file != 0) _exit(20);
+            if (write_problem.file != "checking.002") _exit(21);
+            if (std::string(write_problem_reason()) != "the disk reported an error") _exit(22);
+            _exit(0);
+        },
+        20, false);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(files_here(), before);
+}
+
 }  // namespace
