@@ -78,9 +78,13 @@ std::string proc_file(int pid, const char* name) {
 }
 
 // True while the program is blocked in poll() without a time limit: the
-// terminal backend's wait for the next key and nothing else.
+// terminal backend's wait for the next key and nothing else. Where the
+// system call cannot be read (ptrace restricted to ancestors), the kernel's
+// wait channel tells a poll, whatever its time limit.
 bool blocked_waiting(int pid) {
-    std::istringstream in(proc_file(pid, "syscall"));
+    std::string call = proc_file(pid, "syscall");
+    if (call.empty()) return proc_file(pid, "wchan").find("poll") != std::string::npos;
+    std::istringstream in(call);
     long number = -1;
     std::string fds, nfds, limit;
     if (!(in >> number >> fds >> nfds >> limit)) return false;  // "running"
