@@ -16,8 +16,8 @@ namespace {
 
 // The full-file dialogue, its second step, and the refusal after the last file.
 const PromptLine FILE_FULL = {
-    "  This file is full with the maximum number of records.  Press C to continue.", "c", true,
-    79, nullptr};
+    "  This file is full with the maximum number of records.  Press C to continue.", "c", true, 79,
+    nullptr};
 const PromptLine SAVE_AND_CONTINUE = {
     "        Do you wish to save this file and continue in a new file?  (y/n)", "yn", true, 79,
     nullptr};
@@ -35,7 +35,8 @@ bool closing_refused() {
         case CLOSE_NAME_TAKEN: {
             char text[80];
             std::snprintf(text, sizeof text,
-                          "  %s already exists; this file cannot be closed.  Press any key.", taken);
+                          "  %s already exists; this file cannot be closed.  Press any key.",
+                          taken);
             ask_prompt(PromptLine{text, nullptr, false, 79, nullptr});
             return true;
         }

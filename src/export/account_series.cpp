@@ -10,11 +10,11 @@
 #include <set>
 
 #include "files/account_file.h"
+#include "files/file_names.h"
 #include "files/save.h"
 
 namespace {
 
-const char* const ACTIVE_NAME = "checking.act";
 // 999 closed files and the active one: a longer walk is a loop in the links.
 constexpr size_t MAX_SERIES_FILES = 1000;
 
@@ -57,7 +57,7 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
         error = path + ": cannot be read: " + why;
         return SERIES_BAD;
     }
-    bool active = name == ACTIVE_NAME;
+    bool active = name == ACTIVE_FILE_NAME;
     // Cleared first: a file that ends early must not show another file's rows.
     clear_register();
     reset_register_for_load();
@@ -94,7 +94,7 @@ int read_account_series(const std::string& dir, AccountSeries& out, std::string&
     out.dir = dir;
     out.files.clear();
     std::set<std::string> seen;
-    std::string name = ACTIVE_NAME;
+    std::string name = ACTIVE_FILE_NAME;
     for (;;) {
         if (out.files.size() >= MAX_SERIES_FILES) {
             error = account_path(dir, name) + ": the links of the series run in a loop";
@@ -104,7 +104,7 @@ int read_account_series(const std::string& dir, AccountSeries& out, std::string&
         out.files.emplace_back();
         if (load_one(dir, name, out.files.back(), error) != 0) return SERIES_BAD;
         const char* prev = out.files.back().data.prev_file;
-        if (std::strcmp(prev, ACTIVE_NAME) == 0) break;  // the first file of the series
+        if (std::strcmp(prev, ACTIVE_FILE_NAME) == 0) break;  // the first file of the series
         if (!is_series_name(prev)) {
             error = account_path(dir, name) + ": its previous file \"" + prev +
                     "\" is not a file of the series";

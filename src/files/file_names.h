@@ -10,5 +10,7 @@ inline constexpr char BAD_FILE_NAME[] = "checking.bad";
 // A converted version-1 file, and its own older copy.
 inline constexpr char VERSION1_OLD_NAME[] = "act_prev.old";
 inline constexpr char VERSION1_BAD_NAME[] = "act_prev.bad";
+// What the two version-1 names start with.
+inline constexpr char VERSION1_NAME_PREFIX[] = "act_prev.";
 // Closed files are this and three digits: "checking.001" to "checking.999".
 inline constexpr char SERIES_NAME_PREFIX[] = "checking.";

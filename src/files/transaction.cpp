@@ -370,7 +370,8 @@ bool is_temporary_name(const char* base) {
         digits(last + 1, s.size()))
         return true;
     // ".checking.act.tmp" and the like: the fixed names of earlier versions.
-    return s.compare(0, 9, "checking.") == 0 || s.compare(0, 9, "act_prev.") == 0;
+    return s.compare(0, sizeof SERIES_NAME_PREFIX - 1, SERIES_NAME_PREFIX) == 0 ||
+           s.compare(0, sizeof VERSION1_NAME_PREFIX - 1, VERSION1_NAME_PREFIX) == 0;
 }
 
 const char* write_problem_reason() {

@@ -8,12 +8,12 @@ constexpr int EDIT_SAVE = 30;
 constexpr int EDIT_HELP = 32;
 constexpr int EDIT_PREVIOUS_FILE = 41;
 constexpr int EDIT_NEXT_FILE = 42;
-constexpr int EDIT_STORED = -10;                 // amount stored; totals below change
-constexpr int EDIT_STORED_NUMBERS = -9;          // ... and check numbers below
-constexpr int EDIT_STORED_BALANCES = 10;         // ... totals and balances below
-constexpr int EDIT_STORED_BALANCES_NUMBERS = 11; // ... totals, balances and numbers below
-constexpr int EDIT_KEY = -15;                    // an extended key for the navigation
-constexpr int EDIT_KEY_MARKED = 15;              // ... after the mark of the row changed
+constexpr int EDIT_STORED = -10;                  // amount stored; totals below change
+constexpr int EDIT_STORED_NUMBERS = -9;           // ... and check numbers below
+constexpr int EDIT_STORED_BALANCES = 10;          // ... totals and balances below
+constexpr int EDIT_STORED_BALANCES_NUMBERS = 11;  // ... totals, balances and numbers below
+constexpr int EDIT_KEY = -15;                     // an extended key for the navigation
+constexpr int EDIT_KEY_MARKED = 15;               // ... after the mark of the row changed
 
 // What the Escape menu returns to the editor that opened it.
 constexpr int MENU_STAY = 1;
@@ -26,9 +26,9 @@ constexpr int MENU_NEXT_FILE = -42;
 // main loop. The dollars field goes on while its state is above
 // FIELD_ENDED_AT (EDIT_STORED, EDIT_KEY, FIELD_HELP and the MENU_ codes but
 // MENU_STAY end it); the cents field goes on while its state is positive.
-constexpr int FIELD_STARTED = 0;           // the dollars field before its first key
-constexpr int FIELD_KEY_IGNORED = 10;      // a key that means nothing here
-constexpr int FIELD_HELP = -32;            // '?': the editor ends with EDIT_HELP
+constexpr int FIELD_STARTED = 0;       // the dollars field before its first key
+constexpr int FIELD_KEY_IGNORED = 10;  // a key that means nothing here
+constexpr int FIELD_HELP = -32;        // '?': the editor ends with EDIT_HELP
 constexpr int FIELD_ENDED_AT = EDIT_STORED;
 constexpr int CENTS_STARTED = 100;         // the cents field before its first key
 constexpr int CENTS_CLEARED = -1;          // Ctrl-Backspace: the whole amount is blanked

@@ -12,12 +12,12 @@ constexpr int LAST_REGISTER_LINE = FIRST_REGISTER_LINE + VISIBLE_ROWS - 1;
 constexpr int AREA_LEFT = 2;
 constexpr int AREA_RIGHT = 79;
 // Columns of a register row.
-constexpr int NUMBER_COLUMN = 6;    // the check number's first digit
-constexpr int MARK_COLUMN = 17;     // the mark
-constexpr int CURSOR_COLUMN = 32;   // the amount's last dollar digit, where its editor stands
-constexpr int AMOUNT_POINT = 33;    // the decimal points of the three figures
+constexpr int NUMBER_COLUMN = 6;   // the check number's first digit
+constexpr int MARK_COLUMN = 17;    // the mark
+constexpr int CURSOR_COLUMN = 32;  // the amount's last dollar digit, where its editor stands
+constexpr int AMOUNT_POINT = 33;   // the decimal points of the three figures
 constexpr int TOTAL_POINT = 53;
 constexpr int BALANCE_POINT = 73;
-constexpr int LAST_COLUMN = 61;     // the balance or, after F9, the comment
+constexpr int LAST_COLUMN = 61;  // the balance or, after F9, the comment
 
 static_assert(LAST_REGISTER_LINE == 23, "18 register lines below the header panel");

@@ -23,7 +23,7 @@
 namespace {
 
 class AccountFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clear_register();
         reset_register_for_load();
@@ -37,7 +37,7 @@ protected:
 using AccountFileDeathTest = AccountFileTest;
 
 class BadFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         headless_reset();
