@@ -42,11 +42,22 @@ std::string upper(const std::string& s) {
 }
 
 int line_at(const std::string& text, size_t pos) {
-    int line = 1;
-    for (size_t i = 0; i < pos && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-    return line;
+    size_t end = pos < text.size() ? pos : text.size();
+    return 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
 }
+
+// Line numbers of positions met in increasing order, counted once through the text.
+struct LineCounter {
+    const std::string& text;
+    size_t pos;
+    int line;
+    int at(size_t target) {
+        for (; pos < target && pos < text.size(); ++pos)
+            if (text[pos] == '\n') ++line;
+        return line;
+    }
+};
 
 // The text of an element in [begin, end): after <TAG> up to the next '<' or line end.
 bool element_text(const std::string& text, const std::string& up, size_t begin, size_t end,
@@ -79,17 +90,22 @@ struct TextBlock {
 
 std::vector<TextBlock> transaction_blocks(const std::string& text, const std::string& up) {
     std::vector<TextBlock> blocks;
+    LineCounter lines{text, 0, 1};
+    size_t list_end = up.find("</BANKTRANLIST>");
+    size_t close = up.find("</STMTTRN>");
     size_t p = 0;
     while ((p = up.find("<STMTTRN>", p)) != std::string::npos) {
         size_t next = up.find("<STMTTRN>", p + 9);
-        size_t close = up.find("</STMTTRN>", p + 9);
-        size_t list_end = up.find("</BANKTRANLIST>", p + 9);
+        // Each end tag is looked for again only once passed, so that a file
+        // without them is read once, not once per item.
+        if (close != std::string::npos && close < p) close = up.find("</STMTTRN>", p);
+        if (list_end != std::string::npos && list_end < p) list_end = up.find("</BANKTRANLIST>", p);
         size_t end = std::min({next, close, list_end, text.size()});
-        TextBlock b{line_at(text, p), false, std::string(), 0};
+        TextBlock b{lines.at(p), false, std::string(), 0};
         size_t at = 0;
         if (element_text(text, up, p, end, "TRNAMT", b.amount_text, at)) {
             b.has_amount = true;
-            b.amount_line = line_at(text, at);
+            b.amount_line = lines.at(at);
         }
         blocks.push_back(b);
         p += 9;

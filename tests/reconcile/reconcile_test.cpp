@@ -240,6 +240,19 @@ TEST(Reconcile, ColumnsNamedOnTheCommandLine) {
         << run.out;
 }
 
+TEST(Reconcile, TheBanksTextReachesTheTerminalWithoutControlCharacters) {
+    TempDir dir;
+    write_account();
+    write_file("stmt.csv",
+               "Date,Description,Amount\n"
+               "12/20/2026,\"\x1b]0;title\x07\xc2\x9b"
+               "2J Caf\xc3\xa9 caf\xe9\",300.00\n");
+    CommandRun run = run_command(reconcile_command, {"reconcile", "stmt.csv"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("12/20/2026  ?]0;title???2J Caf\xc3\xa9 caf?\n"), std::string::npos)
+        << run.out;
+}
+
 TEST(Reconcile, ABadStatementNamesTheFileTheLineAndTheField) {
     struct Case {
         const char* name;
