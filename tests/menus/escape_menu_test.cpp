@@ -229,6 +229,22 @@ TEST(EscapeMenu, HelpKeepsTheMenuOpenAndRedrawsTheRegister) {
     expect_closed_cleanly(before);
 }
 
+// Help redraws the page from the view's top row, here a page scrolled down.
+TEST(EscapeMenu, HelpRedrawsFromTheViewsTopRow) {
+    std::vector<uint16_t> numbers(30);
+    for (size_t i = 1; i < numbers.size(); ++i) numbers[i] = static_cast<uint16_t>(100 + i);
+    show_register(numbers, 0);
+    draw_page(10);
+    highlight_row(14, 4);
+    set_text_position(6 + 4, 32);
+    std::string screen = headless_screen();
+    headless_push_keys({'?', 'x', '0'});
+    EXPECT_EQ(escape_menu(LoopView{10, 14, 4, nullptr, ""}), MENU_STAY);
+    EXPECT_EQ(headless_screen().substr(0, 24 * 81), screen.substr(0, 24 * 81));
+    EXPECT_EQ(cells(6, 6, 4), "0110");
+    expect_highlighted(10, 6, 5);
+}
+
 TEST(EscapeMenu, PrintFromHiliteOnTheNewEntryRowStartsAboveIt) {
     const struct {
         std::vector<int> keys;
