@@ -3,11 +3,15 @@
 // in a forked child; the child hands its coverage counters back to the parent
 // through shared memory so that the fuzzer still sees what the input reached.
 //
-// Input: one byte choosing the account, then keys. A 0 byte is an extended
-// key: the next byte picks its scan code from the keys the program knows.
-// Accounts 5 and 6 come from the input itself: two bytes give the length of
-// a file that follows them, put as "checking.act" (5) or as a closed
-// "checking.001" before a small active file, opened first with Previous file (6).
+// Input: one byte choosing the account (its low seven bits) and how the keys
+// come (its high bit), then keys. Without the high bit a 0 byte is an
+// extended key: the next byte picks its scan code from the keys the program
+// knows. With it the keys are the bytes a terminal sends, decoded as the
+// terminal backend decodes them. Accounts 5 and 6 come from the input
+// itself: two bytes give the length of a file that follows them, put as
+// "checking.act" (5) or as a closed "checking.001" before a small active
+// file, opened first with Previous file (6). Account 7 is hostile: figures
+// wider than every field, cents far above 99, eight dollar digits.
 //
 // Findings: a sanitizer report or signal in the child, an exit status the
 // program does not have, a run that goes on for seconds without reading a key,
@@ -34,6 +38,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
+#include "console/terminal_keys.h"
 #include "files/account_file.h"
 #include "register/register.h"
 
@@ -43,9 +48,9 @@ size_t coverage_counter_count();
 
 namespace {
 
-const int SCANS[] = {SCAN_ALT_D, SCAN_F9,  SCAN_F10,  SCAN_HOME, SCAN_UP,  SCAN_PGUP, SCAN_LEFT,
-                     SCAN_RIGHT, SCAN_END, SCAN_DOWN, SCAN_PGDN, SCAN_INS, SCAN_DEL,
-                     SCAN_UNUSED_KEY};
+const int SCANS[] = {SCAN_ALT_D, SCAN_F9,   SCAN_F10,   SCAN_HOME,      SCAN_UP,
+                     SCAN_PGUP,  SCAN_LEFT, SCAN_RIGHT, SCAN_END,       SCAN_DOWN,
+                     SCAN_PGDN,  SCAN_INS,  SCAN_DEL,   SCAN_UNUSED_KEY};
 constexpr int SCAN_COUNT = sizeof SCANS / sizeof SCANS[0];
 
 // Every status the program ends with, and the headless end of the keys.
@@ -126,7 +131,27 @@ Register pristine_register;
 uint8_t pristine_active, pristine_show;
 uint16_t pristine_confirm;
 
-constexpr int ACCOUNT_CHOICES = 7;
+constexpr int ACCOUNT_CHOICES = 8;
+
+// Figures no field can hold, as a damaged file may have them.
+std::string hostile_account() {
+    const char* wide = "\"+\"99999999999999999999.99999999";
+    std::string text = header("2.00", "checking.act", "checking.act", 3);
+    char line[200];
+    std::snprintf(line, sizeof line, "\"O\"0  %s  %s  %s  \"%-19s\" \r\n", wide, wide, wide,
+                  "wide");
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "\" \"101  \"-\"20000000.5  %s  \"-\"4294967295.65535  \"%-19s\" \r\n", wide,
+                  "eight digits");
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "\"X\"102  \"+\"1.999  \"-\"18446744073709551617.0  %s  \"%-19s\" \r\n", wide,
+                  "cents");
+    text += line;
+    text += entry_line(' ', 103, '-', 0, 0, 0, 0, " ");
+    return text;
+}
 
 void set_up_account(int which, const std::string& given, std::string& first_keys) {
     switch (which) {
@@ -140,6 +165,9 @@ void set_up_account(int which, const std::string& given, std::string& first_keys
                 "x\x1b"
                 "fpyn";  // title, Previous file, sure, no save
             return;
+        case 7:
+            spill("checking.act", hostile_account());
+            break;
         case 0:  // no account yet
             break;
         case 1:
@@ -240,7 +268,8 @@ void hand_back_coverage(int status, void*) {
 // The account files of this input, written into dir; returns the keys.
 std::vector<int> prepare_run(const uint8_t* data, size_t size, const std::string& dir,
                              std::map<std::string, std::string>& initial) {
-    int which = data[0] % ACCOUNT_CHOICES;
+    int which = (data[0] & 0x7F) % ACCOUNT_CHOICES;
+    bool terminal_bytes = (data[0] & 0x80) != 0;
     size_t start = 1;
     std::string given, first_keys;
     if (which >= 5 && size >= 3) {
@@ -258,6 +287,13 @@ std::vector<int> prepare_run(const uint8_t* data, size_t size, const std::string
 
     std::vector<int> keys;
     for (char c : first_keys) keys.push_back(static_cast<unsigned char>(c));
+    if (terminal_bytes) {
+        set_terminal_keys(127, true, {});
+        std::vector<int> decoded = decode_terminal_bytes(
+            std::string(reinterpret_cast<const char*>(data) + start, size - start));
+        keys.insert(keys.end(), decoded.begin(), decoded.end());
+        return keys;
+    }
     for (size_t i = start; i < size; ++i) {
         if (data[i] == 0 && i + 1 < size) {
             keys.push_back(0);

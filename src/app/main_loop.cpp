@@ -110,10 +110,17 @@ void save_and_reload(LoopView& view) {
 // A link read from a file names something outside the account's series
 // (a damaged or planted header): opening or saving it could overwrite any
 // file, so the change is refused and editing goes on.
-void refuse_foreign_link(const LoopView& view, const char* name) {
+const char* const FOREIGN_LINK_NOTICE =
+    "  \"%.12s\" is not a file of this account.  Press any key to continue.";
+// A file of the series that is not there: the change is refused too.
+const char* const MISSING_FILE_NOTICE =
+    "  \"%.12s\" is missing from this account.  Press any key to continue.";
+
+// Says on the prompt line why the file change does not happen (format holds
+// one %s, the file name) and goes on editing the open file.
+void refuse_file_change(const LoopView& view, const char* format, const char* name) {
     static char text[80];
-    std::snprintf(text, sizeof text, "  \"%.12s\" is not a file of this account.  Press any key to continue.",
-                  name);
+    std::snprintf(text, sizeof text, format, name);
     for (char* c = text; *c; ++c)
         if (static_cast<unsigned char>(*c) < 32) *c = '?';
     PromptLine notice{text, nullptr, false, static_cast<int>(std::strlen(text)), nullptr};
@@ -267,9 +274,14 @@ LoopOutcome run_editing_loop() {
     for (;;) {
         int code = view.editor(view.current_index);
         switch (code) {
-            case EDIT_QUIT:
+            case EDIT_QUIT: {
+                // The cursor stays on the row: a message of the save that
+                // follows must not be written over the top line of the frame.
+                TextPosition at = get_text_position();
                 set_text_window(1, 1, SCREEN_ROWS, SCREEN_COLS);
+                set_text_position(at.row, at.col);
                 return {LOOP_QUIT, {}};
+            }
             case EDIT_SAVE:
                 save_and_reload(view);
                 break;
@@ -277,7 +289,12 @@ LoopOutcome run_editing_loop() {
             case EDIT_NEXT_FILE: {
                 std::string next = code == EDIT_PREVIOUS_FILE ? reg.prev_file : reg.next_file;
                 if (!is_series_name(next.c_str())) {
-                    refuse_foreign_link(view, next.c_str());
+                    refuse_file_change(view, FOREIGN_LINK_NOTICE, next.c_str());
+                    break;
+                }
+                // A new account under that name would break the series.
+                if (!file_exists(next.c_str())) {
+                    refuse_file_change(view, MISSING_FILE_NOTICE, next.c_str());
                     break;
                 }
                 if (ask_save_file() == 'y') {

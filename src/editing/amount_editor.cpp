@@ -22,6 +22,7 @@ namespace {
 
 constexpr int DOLLAR_PLACES = 7;
 constexpr int CENTS_PLACES = 2;
+constexpr uint32_t MAX_FIELD_DOLLARS = 9999999;
 
 // Keys that end or change the row editors besides digits.
 constexpr int KEY_EXTENDED = 0;
@@ -107,19 +108,27 @@ struct AmountField {
     char dollars_text[DOLLAR_PLACES + 1];
     char cents_text[CENTS_PLACES + 1];
     char pending_sign;
+    // A stored amount with more dollar digits than the field holds keeps
+    // them until the dollars are edited: the field shows only the last seven.
+    uint32_t stored_dollars;
+    bool dollars_as_stored;
     bool row_is_check;
     bool mark_toggled;
     int pending;
 };
 
 void load_field(AmountField& f, const Money& amount) {
+    f.stored_dollars = amount.dollars;
+    f.dollars_as_stored = amount.dollars > MAX_FIELD_DOLLARS;
     if (amount.dollars == 0) {
         std::memset(f.dollars_text, ' ', DOLLAR_PLACES);
     } else {
-        // An amount read from a file can have more dollar digits than the
-        // field holds; the field shows the last seven, as if typed.
-        std::snprintf(f.dollars_text, sizeof f.dollars_text, "%7lu",
-                      static_cast<unsigned long>(amount.dollars % 10000000UL));
+        // More digits, read from a file: the last seven, as if typed.
+        unsigned long last_seven = amount.dollars % (MAX_FIELD_DOLLARS + 1);
+        if (f.dollars_as_stored)
+            std::snprintf(f.dollars_text, sizeof f.dollars_text, "%07lu", last_seven);
+        else
+            std::snprintf(f.dollars_text, sizeof f.dollars_text, "%7lu", last_seven);
     }
     f.dollars_text[DOLLAR_PLACES] = '\0';
     std::snprintf(f.cents_text, sizeof f.cents_text, "%2.2hu",
@@ -131,6 +140,7 @@ void load_field(AmountField& f, const Money& amount) {
 }
 
 void clear_amount(AmountField& f, int r, int x) {
+    f.dollars_as_stored = false;
     blank_digits(f.dollars_text, DOLLAR_PLACES);
     show_highlighted_at(r, x - 6, "           ", x);
     std::strcpy(f.cents_text, "00");
@@ -138,6 +148,7 @@ void clear_amount(AmountField& f, int r, int x) {
 }
 
 void delete_last_dollar_digit(AmountField& f) {
+    f.dollars_as_stored = false;
     shift_digits_right(f.dollars_text, DOLLAR_PLACES);
     f.dollars_text[0] = ' ';
 }
@@ -152,6 +163,7 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
 
         int key = read_key();
         if (key >= '0' && key <= '9') {
+            f.dollars_as_stored = false;
             shift_digits_left(f.dollars_text, DOLLAR_PLACES);
             f.dollars_text[DOLLAR_PLACES - 1] = static_cast<char>(key);
         } else if (key == CODE_BACKSPACE) {
@@ -206,7 +218,8 @@ int code_without_amount(const AmountField& f) {
 }
 
 Money typed_amount(const AmountField& f) {
-    return make_money(f.pending_sign, dollars_value(f.dollars_text), cents_value(f.cents_text));
+    uint32_t dollars = f.dollars_as_stored ? f.stored_dollars : dollars_value(f.dollars_text);
+    return make_money(f.pending_sign, dollars, cents_value(f.cents_text));
 }
 
 }  // namespace

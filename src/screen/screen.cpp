@@ -159,7 +159,12 @@ void write_header_figure(int start_col, int end_col, const Money& m) {
     int head_start = start_col - 2;  // the blank before the '$'
     size_t room = static_cast<size_t>(end_col - head_start + 1);
     std::string cells = " $" + text;
-    if (cells.size() > room) cells = std::string(room - text.size(), ' ') + text;
+    if (cells.size() > room) {
+        // Wider than its cells (only a damaged file holds such a figure):
+        // the right-hand part that fits, never the cells beyond.
+        cells = text.size() > room ? text.substr(text.size() - room)
+                                   : std::string(room - text.size(), ' ') + text;
+    }
     cells.resize(room, ' ');
     set_text_position(4, head_start);
     write_formatted("%s", cells.c_str());

@@ -49,6 +49,8 @@ std::string active_file(unsigned count, const std::string& rows) {
 }
 
 const std::string BLANKS(19, ' ');
+// More digits than any field shows, before and after the point.
+const char* const WIDE = "\"+\"99999999999999999999.99999999";
 
 std::string padded(std::string s) {
     s.resize(19, ' ');
@@ -93,6 +95,9 @@ std::vector<Damaged> damaged_files() {
         {"rows missing after the header",
          active_file(40, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
         {"garbage header words", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
+        {"figures wider than their fields",
+         active_file(1, entry(' ', 0, WIDE, WIDE, WIDE, BLANKS) +
+                            entry(' ', 101, WIDE, "\"-\"99999999999999999999.9", WIDE, BLANKS))},
     };
 }
 

@@ -140,6 +140,19 @@ TEST_F(ScreenTest, WideHeaderFiguresStayInsideTheirFrame) {
     }
 }
 
+// A fault found by an acceptance run and since fixed: a figure from a damaged
+// file (cents far above 99) made the header text wider than its cells, and
+// the padding computed from it aborted the program with std::length_error.
+TEST_F(ScreenTest, RegressHeaderFigureWiderThanItsCellsIsCutToThem) {
+    fill(1);
+    draw_screen_frame();
+    reg.slots[1].total = Money{'+', 4294967295u, 65535};
+    draw_header_values();
+    EXPECT_EQ(cells(4, 46, 59), "4967295.65535+");
+    EXPECT_EQ(cells(4, 42, 45), "Tot:");
+    EXPECT_EQ(static_cast<unsigned char>(headless_row(4)[59]), 0xBA);
+}
+
 TEST_F(ScreenTest, RowTemplateInBothModes) {
     fill(2);
     Entry& e = reg.slots[1];

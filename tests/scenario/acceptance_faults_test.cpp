@@ -1,0 +1,163 @@
+// Faults an acceptance run found, each through the whole program headless:
+// a figure wider than its cells, an amount of eight dollar digits, the
+// message of a file without check numbers, an active file without entries,
+// and a file change to a file of the series that is missing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/scenario.h"
+
+namespace {
+
+std::string entry(char mark, unsigned number, const char* amount, const char* total,
+                  const char* balance, const std::string& comment = std::string(19, ' ')) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
+                  balance);
+    return line + comment + "\" \r\n";
+}
+
+std::string file_text(const char* prev, const char* next, unsigned count, const std::string& rows) {
+    char head[96];
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
+                  next, count);
+    return head + rows;
+}
+
+ScenarioResult run(const std::map<std::string, std::string>& files, const std::string& keys) {
+    Scenario s;
+    s.files = files;
+    s.keys = keys_from(keys);
+    s.date = "06/16/90";
+    s.time = "09:05:07";
+    return run_scenario(s);
+}
+
+const char* const OPENING_500 = "\"+\"500.0";
+
+// A fault found by the acceptance run and since fixed: the header figure took
+// `room - text.size()` of a text wider than its room and aborted the program
+// with std::length_error at start, leaving the terminal raw.
+TEST(AcceptanceFaults, RegressFigureWiderThanItsHeaderCellsIsDrawnInThemWithoutACrash) {
+    const char* wide = "\"+\"99999999999999999999.99999999";
+    ScenarioResult r = run({{"checking.act", file_text("checking.act", "checking.act", 1,
+                                                       entry(' ', 0, wide, wide, wide) +
+                                                           entry(' ', 101, wide, wide, wide))}},
+                           "x");
+    ASSERT_TRUE(r.exited) << r.error_output;
+    EXPECT_EQ(r.exit_status, 97) << "the program waits for keys\n" << r.error_output;
+    EXPECT_EQ(r.ascii_row(4).substr(0, 1), "|");
+    for (int col : {14, 20, 40, 60, 80}) EXPECT_EQ(r.cells(4, col, col), "|") << col;
+    EXPECT_EQ(r.cells(4, 22, 25), "Amt:");
+    EXPECT_EQ(r.cells(4, 42, 45), "Tot:");
+    EXPECT_EQ(r.cells(4, 62, 65), "Bal:");
+}
+
+// A fault found by the acceptance run and since fixed: the amount field holds
+// seven dollar digits, and a stored amount of more was cut to its last seven
+// when its row was opened; completing the row without retyping stored the
+// cut value (20,000,000.00 became 0.00 and every later total dropped).
+TEST(AcceptanceFaults, RegressAmountOfEightDollarDigitsKeepsItsValueWhenCompletedUntyped) {
+    const std::string rows = entry(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+                             entry(' ', 101, "\"-\"20000000.0", "\"-\"19999500.0", OPENING_500) +
+                             entry(' ', 102, "\"-\"0.0", "\"-\"19999500.0", OPENING_500);
+    // Up to the check, Enter on it as it stands, then save and quit; then the
+    // same with the cents retyped, which keeps the dollars too.
+    struct Case {
+        const char* keys;
+        const char* row;
+    } const cases[] = {
+        {"x{UP}{ENTER}y{ESC}qyy", "\" \"101  \"-\"20000000.0  \"-\"19999500.0  "},
+        {"x{UP}.25{ENTER}y{ESC}qyy", "\" \"101  \"-\"20000000.25  \"-\"19999500.25  "},
+        {"x{UP}7{ENTER}y{ESC}qyy", "\" \"101  \"-\"7.0  \"+\"493.0  "},  // retyped
+    };
+    const std::map<std::string, std::string> files = {
+        {"checking.act", file_text("checking.act", "checking.act", 2, rows)}};
+    // The field shows the last seven digits.
+    ScenarioResult opened = run(files, "x{UP}");
+    EXPECT_EQ(opened.cells(7, 26, 36), "0000000.00-") << opened.ascii_screen();
+    for (const Case& c : cases) {
+        ScenarioResult r = run(files, c.keys);
+        ASSERT_TRUE(r.exited) << r.error_output;
+        EXPECT_EQ(r.exit_status, 0) << c.keys << "\n" << r.error_output;
+        ASSERT_TRUE(r.files.count("checking.act"));
+        EXPECT_NE(r.files.at("checking.act").find(c.row), std::string::npos)
+            << c.keys << "\n"
+            << r.files.at("checking.act");
+    }
+}
+
+// A fault found by the acceptance run and since fixed: the message of a
+// closed file without any check number ("File has negative number of
+// records??", status 67) was written over the top border of the screen when
+// the save came from Quit, which had put the cursor at the top left.
+TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
+    const std::string closed = file_text("checking.act", "checking.act", 2,
+                                         entry(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+                                             entry(' ', 0, "\"-\"1.0", "\"+\"499.0", OPENING_500));
+    const std::string active =
+        file_text("checking.001", "checking.act", 1,
+                  entry(' ', 0, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
+                      entry(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
+    // Previous file (sure, no save), then Save or Quit with a save (sure):
+    // the series update finds no check number to carry.
+    for (const char* keys : {"x{ESC}fpyn{ESC}fsy", "x{ESC}fpyn{ESC}qyy"}) {
+        ScenarioResult r = run({{"checking.001", closed}, {"checking.act", active}}, keys);
+        ASSERT_TRUE(r.exited) << r.error_output;
+        ASSERT_EQ(r.exit_status, 67) << keys << "\n" << r.ascii_screen();
+        EXPECT_EQ(r.ascii_row(1),
+                  "+======================+===========================+"
+                  "===========================+")
+            << keys << "\n"
+            << r.ascii_screen();
+        EXPECT_NE(r.ascii_screen().find("File has negative number of records??"), std::string::npos)
+            << keys << "\n"
+            << r.ascii_screen();
+    }
+}
+
+// An active file with no entries (a converted version-1 file can be one):
+// the header shows slot 0's figures and no command reads outside the slots
+// (the sanitizer build checks every index).
+TEST(AcceptanceFaults, ActiveFileWithoutEntriesShowsSlotZeroAndReadsNoSlotOutside) {
+    const std::string file = file_text("checking.act", "checking.act", 0,
+                                       entry('O', 0, OPENING_500, OPENING_500, OPENING_500));
+    ScenarioResult first = run({{"checking.act", file}}, "x");
+    ASSERT_TRUE(first.exited) << first.error_output;
+    EXPECT_EQ(first.cells(4, 26, 39), " $    500.00+ ");
+    EXPECT_EQ(first.cells(4, 46, 59), " $    500.00+ ");
+    EXPECT_EQ(first.cells(4, 66, 79), " $    500.00+ ");
+
+    ScenarioResult r = run({{"checking.act", file}},
+                           "x{F9}{HOME}{END}{UP}{DOWN}{PGUP}{PGDN}{INS}{DEL}{LEFT}{ESC}{RIGHT}"
+                           "{ENTER}{F10}{SPACE}n{ESC}1{ESC}{ESC}fs{ESC}qyn");
+    ASSERT_TRUE(r.exited) << r.error_output;
+    EXPECT_EQ(r.exit_status, 0) << r.ascii_screen() << "\n" << r.error_output;
+}
+
+// A change from the file Parts: a file change (Escape, File, Previous or Next)
+// to a file of the series that is missing started the new-account dialogue
+// and created a one-row "closed" file linked to itself, which broke the
+// series. It now says so on the prompt line and stays in the open file.
+TEST(AcceptanceFaults, RegressFileChangeToAMissingFileSaysSoAndStays) {
+    const std::string active =
+        file_text("checking.001", "checking.act", 1,
+                  entry(' ', 100, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
+                      entry(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
+    ScenarioResult told = run({{"checking.act", active}}, "x{ESC}fpy");
+    ASSERT_TRUE(told.exited) << told.error_output;
+    EXPECT_EQ(told.exit_status, 97);
+    EXPECT_EQ(told.ascii_row(25).substr(0, 74),
+              "  \"checking.001\" is missing from this account.  Press any key to continue.")
+        << told.ascii_screen();
+
+    ScenarioResult r = run({{"checking.act", active}}, "x{ESC}fpyx{ESC}qyn");
+    ASSERT_TRUE(r.exited) << r.error_output;
+    EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
+    EXPECT_EQ(r.files.size(), 1u) << "no file was created";
+    EXPECT_EQ(r.files.at("checking.act"), active);
+}
+
+}  // namespace
