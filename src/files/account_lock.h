@@ -2,8 +2,8 @@
 // held for the whole run, and the clean-up of what a dead run left behind.
 #pragma once
 
-// The lock file in the account directory; it stays there, empty, between runs.
-constexpr const char* ACCOUNT_LOCK_NAME = "checking.lck";
+#include "files/file_names.h"  // ACCOUNT_LOCK_NAME: stays there, empty, between runs
+
 // Exit status when another process holds the account.
 constexpr int EXIT_ACCOUNT_IN_USE = 13;
 

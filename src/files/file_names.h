@@ -14,3 +14,7 @@ inline constexpr char VERSION1_BAD_NAME[] = "act_prev.bad";
 inline constexpr char VERSION1_NAME_PREFIX[] = "act_prev.";
 // Closed files are this and three digits: "checking.001" to "checking.999".
 inline constexpr char SERIES_NAME_PREFIX[] = "checking.";
+// Locked (flock) for the whole run, so that one process at a time has the account.
+inline constexpr char ACCOUNT_LOCK_NAME[] = "checking.lck";
+// The renames of a save of several files while they are made (files/transaction).
+inline constexpr char INTENT_RECORD_NAME[] = "checking.txn";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_names.h"  // INTENT_RECORD_NAME
+
 // Results of the writes of this layer.
 constexpr int WRITE_OK = 0;
 constexpr int WRITE_FAILED = 1;       // every file is as it was; write_problem says why
@@ -14,8 +16,6 @@ constexpr int WRITE_NOT_DURABLE = 2;  // in place, but the directory sync failed
 // is there, and the next start (recover_transactions) puts in the rest.
 constexpr int WRITE_UNFINISHED = 3;
 
-// The intent record of a commit in progress, in the account directory.
-constexpr const char* INTENT_RECORD_NAME = "checking.txn";
 // No account file (version-1 text included) can be longer.
 constexpr unsigned long MAX_ACCOUNT_FILE_BYTES = 1024ul * 1024ul;
 
