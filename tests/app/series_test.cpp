@@ -20,6 +20,7 @@
 #include "files/account_file.h"
 #include "files/save.h"
 #include "register/register.h"
+#include "support/register_builder.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 
@@ -34,19 +35,9 @@ const char* const SECOND_TEXT =
 
 // The first file as a new account leaves it: +1000.00 unmarked, starting check 101.
 void start_account() {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = 1;
-    std::strcpy(reg.version, "2.00");
-    std::strcpy(reg.prev_file, "checking.act");
-    std::strcpy(reg.next_file, "checking.act");
-    std::strcpy(reg.last_date, "06/15/90");
-    std::strcpy(reg.last_time, "14:30:00");
-    Entry& opening = reg.slots[0];
-    opening.amount = make_money('+', 1000, 0);
-    opening.total = opening.amount;
-    opening.balance = make_money('+', 0, 0);
-    opening.number = 101;
+    TestRegister spec = lone_file("06/15/90", "14:30:00");
+    spec.rows = {{101, ' ', make_money('+', 1000, 0)}};
+    build_register(spec);
     ready_next_row(0, false);
     reg.entry_count = 1;
 }

@@ -1,7 +1,6 @@
 // The first run and the continuation of a full file, in a real terminal.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "files/account_file.h"
 #include "pane.h"
 #include "register/register.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
 
@@ -48,18 +48,9 @@ void quit_without_saving(TmuxSession& s) {
 // A first file with 498 transactions and its new-entry row on slot 499: checks of
 // 12.34 from number 101, every third row a deposit of 100.00, every fifth marked.
 std::string full_active_file() {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = 1;
-    std::strcpy(reg.version, "2.00");
-    std::strcpy(reg.prev_file, "checking.act");
-    std::strcpy(reg.next_file, "checking.act");
-    std::strcpy(reg.last_date, "06/14/90");
-    std::strcpy(reg.last_time, "09:00:00");
-    reg.slots[0].amount = make_money('+', 1000, 0);
-    reg.slots[0].total = reg.slots[0].amount;
-    reg.slots[0].balance = make_money('+', 0, 0);
-    reg.slots[0].number = 101;
+    TestRegister spec = lone_file("06/14/90", "09:00:00");
+    spec.rows = {{101, ' ', make_money('+', 1000, 0)}};
+    build_register(spec);
     ready_next_row(0, false);
     for (int a = 1; a <= 498; ++a) {
         Entry& e = reg.slots[a];

@@ -34,11 +34,8 @@ struct Txn {
 // carrying the pending check number. Comments name the slot ("row 3") so
 // that moved rows can be recognised.
 void build(const std::vector<Txn>& txns, uint8_t active, uint16_t pending = 0) {
-    TestRegister spec;
+    TestRegister spec = lone_file();
     spec.active = active != 0;
-    spec.version = "2.00";
-    spec.prev_file = "checking.act";
-    spec.next_file = "checking.act";
     spec.rows.push_back({0, ' ', make_money('+', 1000, 0)});
     for (size_t i = 0; i < txns.size(); ++i)
         spec.rows.push_back({txns[i].number, txns[i].mark,

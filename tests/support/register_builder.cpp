@@ -16,6 +16,16 @@ Money opening_balance() {
 
 }  // namespace
 
+TestRegister lone_file(const char* date, const char* time) {
+    TestRegister spec;
+    spec.version = "2.00";
+    spec.prev_file = "checking.act";
+    spec.next_file = "checking.act";
+    spec.last_date = date;
+    spec.last_time = time;
+    return spec;
+}
+
 void build_register(const TestRegister& spec) {
     clear_register();
     reset_register_for_load();

@@ -36,6 +36,10 @@ struct TestRegister {
     std::optional<Money> opening_balance;
 };
 
+// A file alone in its series ("checking.act" before and after it) in the
+// current layout, saved at date and time (left empty when null).
+TestRegister lone_file(const char* date = nullptr, const char* time = nullptr);
+
 // Slot 0's figures as build_register sets them by default (its amount, and
 // its amount when marked) and every later one recomputed from them.
 void recompute_from_opening();
