@@ -115,3 +115,22 @@ int ask_form_feed() {
 int ask_printer_retry() {
     return ask_prompt(PROMPTS[PROMPT_PRINTER_RETRY]);
 }
+
+namespace {
+
+const char PRINTER_WAIT[] = "                          Waiting for the printer...";
+
+}  // namespace
+
+void show_printer_wait() {
+    TextPosition saved = get_text_position();
+    write_on_prompt_row(1, PRINTER_WAIT);
+    set_text_position(saved.row, saved.col);
+    console_show_now();
+}
+
+void wipe_printer_wait() {
+    TextPosition saved = get_text_position();
+    blank_prompt_row(1, static_cast<int>(sizeof PRINTER_WAIT - 1));
+    set_text_position(saved.row, saved.col);
+}

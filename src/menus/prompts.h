@@ -25,3 +25,7 @@ int ask_unmark_verified();
 int ask_printer_ready();
 int ask_form_feed();
 int ask_printer_retry();
+// A notice while the program waits on the print spooler (a few seconds at
+// most); shown on the terminal at once, and wiped afterwards.
+void show_printer_wait();
+void wipe_printer_wait();

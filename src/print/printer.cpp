@@ -10,6 +10,7 @@ const PrinterBackend* backend = nullptr;
 std::string pending;  // written, not yet flushed
 bool error_state = false;
 bool job_open = false;
+std::string job_bytes;  // everything the open or last job was given, for a resend
 
 }  // namespace
 
@@ -50,6 +51,8 @@ void printer_flush() {
     if (pending.empty()) return;
     if (!error_state && (backend == nullptr || !backend->send(pending.data(), pending.size())))
         error_state = true;
+    // Kept whole even when passing it on failed, so that a resend is complete.
+    if (job_open) job_bytes += pending;
     pending.clear();
 }
 
@@ -58,8 +61,11 @@ bool printer_error() {
 }
 
 void printer_open_job() {
-    printer_cancel_job();
+    // An open job is abandoned; a finished one is the spooler's and prints.
+    if (job_open) printer_cancel_job();
+    pending.clear();
     error_state = false;
+    job_bytes.clear();
     if (backend == nullptr || !backend->open_job()) {
         error_state = true;
         return;
@@ -86,4 +92,24 @@ void printer_cancel_job() {
     pending.clear();
     if (backend != nullptr) backend->cancel_job();
     job_open = false;
+}
+
+int printer_watch_job() {
+    if (backend == nullptr) return PRINT_REFUSED;
+    return backend->watch_job();
+}
+
+void printer_resend_job() {
+    pending.clear();
+    error_state = false;
+    if (backend == nullptr || !backend->open_job()) {
+        error_state = true;
+        return;
+    }
+    if (!backend->send(job_bytes.data(), job_bytes.size())) {
+        error_state = true;
+        backend->cancel_job();
+        return;
+    }
+    if (!backend->finish_job()) error_state = true;
 }

@@ -3,6 +3,13 @@
 #pragma once
 #include <cstddef>
 
+// What became of a finished job, as printer_watch_job found it.
+enum PrintOutcome {
+    PRINT_DONE,     // printed, or the printer is printing it
+    PRINT_STUCK,    // the spooler holds it: a stopped queue, a held job, an unreachable printer
+    PRINT_REFUSED,  // the spooler has no live job: never taken, aborted or cancelled
+};
+
 // The spooler behind the stream. Each operation reports failure by false.
 struct PrinterBackend {
     // Starts a fresh job on the default printer.
@@ -11,8 +18,12 @@ struct PrinterBackend {
     bool (*send)(const char* bytes, size_t size);
     // Ends the open job's document so that it can print.
     bool (*finish_job)();
-    // Abandons the job: nothing of it is printed.
+    // Abandons the job, also one finished and not printed yet: nothing of
+    // it is printed.
     void (*cancel_job)();
+    // Waits, for a few seconds at most, until the printer takes the job
+    // finished last; a PrintOutcome.
+    int (*watch_job)();
 };
 
 // Chooses the backend; nullptr (as at start) means no printer at all.
@@ -32,5 +43,12 @@ bool printer_error();
 void printer_open_job();
 // Sends what is held back and finishes the job.
 void printer_close_job();
-// Abandons the job: nothing of it is printed.
+// Abandons the job, open or finished and not printed yet: nothing of it is
+// printed.
 void printer_cancel_job();
+// Waits, for a few seconds at most, until the printer takes the job closed
+// last; a PrintOutcome.
+int printer_watch_job();
+// Sends the job closed last once more as a fresh job, after the spooler
+// refused it; sets the error state when that cannot be done.
+void printer_resend_job();

@@ -1,7 +1,10 @@
 #include "print/printer_cups.h"
 
 #include <cups/cups.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,9 +12,20 @@
 
 namespace {
 
-http_t* http = nullptr;
-int job_id = 0;
-std::string dest_name;
+// Every wait on the server is short, so that a server that accepts and never
+// answers, or a printer that does not take the job, is reported within ten
+// seconds of the key that started the wait.
+constexpr int CONNECT_MS = 2000;  // to reach the server
+constexpr int ANSWER_MS = 2000;   // for one answer or one write
+constexpr int WATCH_MS = 5000;    // for the printer to take a finished job
+constexpr long POLL_MS = 200;     // between two looks at the job
+
+// What CUPS' socket and IPP backends report while the device refuses
+// connections; the job's language is set to English so that it reads so.
+const char* const UNREACHABLE = "The printer may not exist or is unavailable at this time.";
+// Printer state reasons that mean the printer has not got the job.
+const char* const NOT_REACHED[] = {"connecting-to-device", "offline-report", "timed-out", "paused",
+                                   "shutdown"};
 
 // A text filter (texttopdf, texttops) lays the text out again. These keep
 // the program's 80 columns and its own page breaks on Letter and A4 alike,
@@ -21,11 +35,20 @@ const char* const PAGE_OPTIONS[][2] = {
     {"page-top", "18"}, {"page-bottom", "18"}, {"wrap", "false"},   {"prettyprint", "false"},
 };
 
-int job_options(cups_option_t** options) {
-    int count = 0;
-    for (const auto& option : PAGE_OPTIONS)
-        count = cupsAddOption(option[0], option[1], count, options);
-    return count;
+http_t* http = nullptr;  // the connection of the open job
+int job_id = 0;          // the job created last and not known to be done; 0: none
+bool document_sent = false;
+std::string dest_name;
+
+long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+void sleep_ms(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&t, nullptr);
 }
 
 // Nobody is at a terminal prompt to answer a password question.
@@ -33,9 +56,17 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
     return nullptr;
 }
 
-http_t* connect_server() {
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000,
-                        nullptr);
+// Called when an answer or a write has waited its time: give up.
+int give_up(http_t*, void*) {
+    return 0;
+}
+
+// A connection whose every wait ends after at most limit_ms.
+http_t* connect_server(int limit_ms) {
+    http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             std::min(limit_ms, CONNECT_MS), nullptr);
+    if (h) httpSetTimeout(h, std::min(limit_ms, ANSWER_MS) / 1000.0, give_up, nullptr);
+    return h;
 }
 
 void drop_connection() {
@@ -43,22 +74,58 @@ void drop_connection() {
     http = nullptr;
 }
 
-// Cancels a job created on the server, over a fresh connection (the old one
-// may be in the middle of sending the document).
-void cancel_on_server() {
-    if (job_id == 0) return;
+// Cancels the job on the server over a fresh connection (the old one may be
+// in the middle of sending the document). False when the server could not
+// be asked.
+bool cancel_on_server() {
     drop_connection();
-    if (http_t* h = connect_server()) {
-        cupsCancelJob2(h, dest_name.c_str(), job_id, 0);
-        httpClose(h);
-    }
+    if (job_id == 0) return true;
+    http_t* h = connect_server(ANSWER_MS);
+    if (!h) return false;
+    ipp_status_t status = cupsCancelJob2(h, dest_name.c_str(), job_id, 0);
+    httpClose(h);
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
+        return false;
     job_id = 0;
+    return true;
+}
+
+// Create-Job with the page options, in English so that the state messages
+// of the job can be read whatever the user's language. The job's number, or 0.
+int create_job() {
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ipp_attribute_t* language =
+        ippFindAttribute(request, "attributes-natural-language", IPP_TAG_LANGUAGE);
+    if (language) ippSetString(request, &language, 0, "en");
+    char resource[1024];
+    char uri[1100];
+    std::snprintf(resource, sizeof resource, "/printers/%s", dest_name.c_str());
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, resource);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "talveno register");
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& option : PAGE_OPTIONS)
+        count = cupsAddOption(option[0], option[1], count, &options);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    cupsFreeOptions(count, options);
+    ipp_t* response = cupsDoRequest(http, request, resource);
+    int id = 0;
+    if (response && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        id = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+    ippDelete(response);
+    return id;
 }
 
 bool cups_open_job() {
     cupsSetServer(nullptr);  // read CUPS_SERVER and client.conf afresh
     cupsSetPasswordCB2(no_password, nullptr);
-    http = connect_server();
+    job_id = 0;
+    document_sent = false;
+    http = connect_server(ANSWER_MS);
     if (!http) return false;
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (!dest) {
@@ -74,10 +141,7 @@ bool cups_open_job() {
         drop_connection();
         return false;
     }
-    cups_option_t* options = nullptr;
-    int count = job_options(&options);
-    job_id = cupsCreateJob(http, dest_name.c_str(), "talveno register", count, options);
-    cupsFreeOptions(count, options);
+    job_id = create_job();
     if (job_id == 0) {
         drop_connection();
         return false;
@@ -98,16 +162,126 @@ bool cups_send(const char* bytes, size_t size) {
 bool cups_finish_job() {
     ipp_status_t status = cupsFinishDocument(http, dest_name.c_str());
     drop_connection();
-    job_id = 0;
-    return status <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    document_sent = status <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    return document_sent;
 }
 
 void cups_cancel_job() {
     cancel_on_server();
-    drop_connection();
 }
 
-const PrinterBackend CUPS_PRINTER = {cups_open_job, cups_send, cups_finish_job, cups_cancel_job};
+// The job and its printer as the server reports them.
+struct JobLook {
+    bool answered = false;
+    bool found = false;
+    int state = 0;                // an ipp_jstate_t
+    bool incoming = false;        // the document has not arrived whole
+    bool printer_reached = true;  // no sign that the device cannot be reached
+};
+
+ipp_t* ask(http_t* h, ipp_op_t op, const char* uri_name, const char* uri, const char* const* wanted,
+           int wanted_count) {
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, uri_name, nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", wanted_count,
+                  nullptr, wanted);
+    return cupsDoRequest(h, request, "/");
+}
+
+bool has_keyword(ipp_attribute_t* attr, const char* word) {
+    for (int i = 0; i < ippGetCount(attr); ++i) {
+        const char* value = ippGetString(attr, i, nullptr);
+        if (value && std::strcmp(value, word) == 0) return true;
+    }
+    return false;
+}
+
+JobLook look_at_job(http_t* h) {
+    JobLook look;
+    char uri[64];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job_id);
+    const char* const job_wanted[] = {"job-state", "job-state-reasons"};
+    ipp_t* job = ask(h, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 2);
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+        look.answered = true;
+    } else if (job && status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        look.answered = look.found = true;
+        look.state = ippGetInteger(ippFindAttribute(job, "job-state", IPP_TAG_ENUM), 0);
+        look.incoming = has_keyword(ippFindAttribute(job, "job-state-reasons", IPP_TAG_KEYWORD),
+                                    "job-incoming");
+    }
+    ippDelete(job);
+    if (!look.found || look.state != IPP_JSTATE_PROCESSING) return look;
+
+    char printer_uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, printer_uri, sizeof printer_uri, "ipp", nullptr,
+                     "localhost", 0, "/printers/%s", dest_name.c_str());
+    const char* const printer_wanted[] = {"printer-state-message", "printer-state-reasons"};
+    ipp_t* printer =
+        ask(h, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer_uri, printer_wanted, 2);
+    if (!printer || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        look.answered = false;  // nothing known of the device
+    } else {
+        ipp_attribute_t* message = ippFindAttribute(printer, "printer-state-message", IPP_TAG_ZERO);
+        const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+        if (text && std::strcmp(text, UNREACHABLE) == 0) look.printer_reached = false;
+        ipp_attribute_t* reasons =
+            ippFindAttribute(printer, "printer-state-reasons", IPP_TAG_KEYWORD);
+        for (const char* reason : NOT_REACHED)
+            if (has_keyword(reasons, reason)) look.printer_reached = false;
+    }
+    ippDelete(printer);
+    return look;
+}
+
+// Looks at the job every POLL_MS until it is done or gone, for WATCH_MS.
+int cups_watch_job() {
+    if (job_id == 0) return PRINT_REFUSED;
+    long deadline = now_ms() + WATCH_MS;
+    JobLook look;
+    http_t* h = nullptr;
+    for (;;) {
+        long left = deadline - now_ms();
+        if (!h) h = connect_server(static_cast<int>(std::max(left, 1L)));
+        look = h ? look_at_job(h) : JobLook{};
+        if (!look.answered && h) {
+            httpClose(h);  // a connection that timed out may hold half an answer
+            h = nullptr;
+        }
+        if (look.answered) {
+            bool gone = !look.found || look.state == IPP_JSTATE_CANCELED ||
+                        look.state == IPP_JSTATE_ABORTED;
+            if (look.state == IPP_JSTATE_COMPLETED || gone) break;
+            // A document that did not arrive whole never prints: drop it.
+            if (!document_sent && look.incoming) break;
+        }
+        left = deadline - now_ms();
+        if (left <= 0) break;
+        sleep_ms(std::min(left, POLL_MS));
+    }
+    if (h) httpClose(h);
+    if (!look.answered) return PRINT_STUCK;
+    if (look.found && look.state == IPP_JSTATE_COMPLETED) {
+        job_id = 0;
+        return PRINT_DONE;
+    }
+    if (!look.found || look.state == IPP_JSTATE_CANCELED || look.state == IPP_JSTATE_ABORTED) {
+        job_id = 0;
+        return PRINT_REFUSED;
+    }
+    if (!document_sent && look.incoming) return cancel_on_server() ? PRINT_REFUSED : PRINT_STUCK;
+    if (look.state == IPP_JSTATE_PROCESSING && look.printer_reached) {
+        job_id = 0;  // the printer has it
+        return PRINT_DONE;
+    }
+    return PRINT_STUCK;
+}
+
+const PrinterBackend CUPS_PRINTER = {cups_open_job, cups_send, cups_finish_job, cups_cancel_job,
+                                     cups_watch_job};
 
 }  // namespace
 

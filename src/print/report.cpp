@@ -59,12 +59,34 @@ void print_continuation_heading(const char* date, const char* time, unsigned pag
 // state cleared, so a printer fixed meanwhile is found.
 bool pass_printer_test() {
     for (;;) {
+        show_printer_wait();
         printer_open_job();
         printer_write("\n\n\n\n\n\n");
         printer_flush();
+        wipe_printer_wait();
         if (!printer_error()) return true;
         printer_cancel_job();
         if (ask_printer_retry() == KEY_ESCAPE) return false;
+    }
+}
+
+// Finishes the job and watches it until the printer takes it. One the
+// printer does not take in time gives the retry question: G waits on the
+// same job again (a fresh copy only when the spooler refused it), so that
+// exactly one copy prints; Escape cancels it, so that it never prints later.
+void deliver_job() {
+    show_printer_wait();
+    printer_close_job();
+    for (;;) {
+        int outcome = printer_watch_job();
+        wipe_printer_wait();
+        if (outcome == PRINT_DONE) return;
+        if (ask_printer_retry() == KEY_ESCAPE) {
+            printer_cancel_job();
+            return;
+        }
+        show_printer_wait();
+        if (outcome == PRINT_REFUSED) printer_resend_job();
     }
 }
 
@@ -161,5 +183,5 @@ void print_report(int start) {
     printer_flush();
     ask_form_feed();
     printer_flush();
-    printer_close_job();
+    deliver_job();
 }

@@ -89,6 +89,7 @@ const PrinterBackend FAILS_SECOND_SEND = {
     },
     [] { return finished = true; },
     [] { cancelled = true; },
+    [] { return static_cast<int>(PRINT_DONE); },
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "print/printer.h"
 #include "print/small_register.h"
 #include "register/register.h"
+#include "support/child_run.h"
 #include "support/memory_printer.h"
 #include "support/test_support.h"
 
@@ -87,6 +88,85 @@ TEST(PrintReport, RetryQuestionIsShownOnThePromptLine) {
     std::string screen = read_file(dir.path() + "/" + dump);
     EXPECT_EQ(screen.substr(24 * 81, 80),
               "Your printer is not responding.  Either fix and hit G, or hit Escape to cancel. ");
+}
+
+namespace {
+
+const char* const PRINTER_RETRY =
+    "Your printer is not responding.  Either fix and hit G, or hit Escape to cancel.";
+const char* const PRINTER_WAIT = "Waiting for the printer...";
+
+// The prompt line as each watch of the job began.
+std::vector<std::string> rows_at_watch;
+void note_prompt_row(int) {
+    rows_at_watch.push_back(headless_row(25));
+}
+
+}  // namespace
+
+// A job the printer does not take (a stopped queue, an unreachable device)
+// gives the retry question after it was sent; G waits on the same job, so
+// one copy prints however often the user asks, and a refused job is sent once
+// more as a fresh one.
+TEST(PrintReport, JobNotTakenAsksToRetryAndGoPrintsExactlyOneCopy) {
+    struct Case {
+        const char* name;
+        std::vector<int> watches;  // what the watches report before PRINT_DONE
+        std::vector<int> keys;
+        int jobs;  // given to the printer
+    };
+    const Case cases[] = {
+        {"stuck once", {PRINT_STUCK}, {'g', 'f', 'g'}, 1},
+        {"stuck twice", {PRINT_STUCK, PRINT_STUCK}, {'g', 'f', 'G', 'g'}, 1},
+        {"refused", {PRINT_REFUSED}, {'g', 'f', 'g'}, 2},
+        {"refused then stuck", {PRINT_REFUSED, PRINT_STUCK}, {'g', 'f', 'g', 'g'}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_print_test(c.keys);
+        printer_memory_watch_outcomes(c.watches);
+        rows_at_watch.clear();
+        printer_on_watch(note_prompt_row);
+        print_report(0);
+        EXPECT_EQ(printer_memory(), fixture("print_small_job.txt"));
+        EXPECT_EQ(printer_memory_jobs(), c.jobs);
+        EXPECT_EQ(rows_at_watch.size(), c.watches.size() + 1);
+        EXPECT_EQ(headless_keys_left(), 0);
+    }
+}
+
+TEST(PrintReport, EscapeAtTheQuestionAfterSendingCancelsTheJob) {
+    for (int outcome : {PRINT_STUCK, PRINT_REFUSED}) {
+        start_print_test({'g', 'f', CODE_ESCAPE});
+        printer_memory_watch_outcomes({outcome});
+        print_report(0);
+        EXPECT_EQ(printer_memory(), "") << outcome;
+        EXPECT_EQ(printer_memory_jobs(), 1);
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_EQ(headless_row(25), std::string(80, ' '));
+    }
+}
+
+TEST(PrintReport, PromptLineSaysSoWhileWaitingOnThePrinterAndIsWipedAfter) {
+    start_print_test({'g', 'f', 'g'});
+    printer_memory_watch_outcomes({PRINT_STUCK});
+    rows_at_watch.clear();
+    printer_on_watch(note_prompt_row);
+    print_report(0);
+    ASSERT_EQ(rows_at_watch.size(), 2u);
+    for (const std::string& row : rows_at_watch) {
+        EXPECT_NE(row.find(PRINTER_WAIT), std::string::npos) << row;
+        EXPECT_EQ(row.find_first_not_of(' ', row.find("...") + 3), std::string::npos) << row;
+    }
+    EXPECT_EQ(headless_row(25), std::string(80, ' '));
+}
+
+TEST(PrintReport, RetryQuestionAfterSendingIsShownOnThePromptLine) {
+    start_print_test({'g', 'f'});
+    printer_memory_watch_outcomes({PRINT_STUCK});
+    std::vector<std::string> rows = text_when_keys_run_out([] { print_report(0); });
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[24], std::string(PRINTER_RETRY) + " ");
 }
 
 TEST(AccountSummary, OneRowFromTheLastEntry) {
