@@ -1,8 +1,16 @@
 // The print job through a real CUPS server: a private cupsd with a raw
-// queue whose socket:// device is the test's listener.
+// queue whose socket:// device is the test's listener, queues that make PDF,
+// and a device that refuses connections until the test brings it back.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/clock.h"
@@ -14,6 +22,7 @@
 #include "print/printer_cups.h"
 #include "print/report.h"
 #include "print/small_register.h"
+#include "support/child_run.h"
 #include "support/memory_printer.h"
 #include "support/test_support.h"
 
@@ -35,6 +44,10 @@ void count_attempts(int) {
 class CupsPrint : public testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // A user whose language is not English: the spooler's messages about
+        // the device must still be read right.
+        setenv("LANG", "de_DE.UTF-8", 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
         std::string why;
         ASSERT_TRUE(private_cups_start(cups, why)) << why;
     }
@@ -69,8 +82,10 @@ TEST_F(CupsPrint, EscapeAtTheReadyQuestionSendsNoJob) {
     headless_push_keys({CODE_ESCAPE});
     print_report(0);
     EXPECT_EQ(attempts, 0);
-    std::string job;
-    EXPECT_FALSE(private_cups_next_job(cups, job, 1500));
+    std::vector<std::string> before;
+    ASSERT_TRUE(private_cups_jobs_before_marker(cups, PRIVATE_QUEUE, before, 20000))
+        << private_cups_log(cups);
+    EXPECT_TRUE(before.empty());
 }
 
 TEST_F(CupsPrint, QueueNotAcceptingJobsAsksToRetryAndEscapePrintsNothing) {
@@ -80,8 +95,10 @@ TEST_F(CupsPrint, QueueNotAcceptingJobsAsksToRetryAndEscapePrintsNothing) {
     ASSERT_EQ(private_cups_run({"/usr/sbin/cupsaccept", PRIVATE_QUEUE}), 0);
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(headless_keys_left(), 0);  // the Escape went to the retry question
-    std::string job;
-    EXPECT_FALSE(private_cups_next_job(cups, job, 1500));
+    std::vector<std::string> before;
+    ASSERT_TRUE(private_cups_jobs_before_marker(cups, PRIVATE_QUEUE, before, 20000))
+        << private_cups_log(cups);
+    EXPECT_TRUE(before.empty());
 }
 
 TEST_F(CupsPrint, StoppedServerAsksToRetryAndGoPrintsOnceItIsBack) {
@@ -180,4 +197,195 @@ TEST_F(CupsPrint, FilteredQueueKeepsEachListingPageOnOnePdfPageInItsColumns) {
             EXPECT_EQ(printed[p], expected[p]) << "page " << p + 1;
     }
     clock_fix("", "");
+}
+
+namespace {
+
+// How the printer fails to take a job, and how the test mends it.
+enum Trouble { QUEUE_DISABLED, QUEUE_REJECTING, DEVICE_REFUSING };
+
+const char* const DEVICE_QUEUE = "talveno_device";
+
+Trouble trouble = QUEUE_DISABLED;
+bool mended = false;
+int watches = 0;
+
+const char* trouble_queue() {
+    return trouble == DEVICE_REFUSING ? DEVICE_QUEUE : PRIVATE_QUEUE;
+}
+
+bool make_trouble() {
+    switch (trouble) {
+        case QUEUE_DISABLED:
+            return private_cups_run({"/usr/sbin/cupsdisable", PRIVATE_QUEUE}) == 0;
+        case QUEUE_REJECTING:
+            return private_cups_run({"/usr/sbin/cupsreject", PRIVATE_QUEUE}) == 0;
+        case DEVICE_REFUSING:
+            return private_cups_add_refusing_queue(cups, DEVICE_QUEUE);
+    }
+    return false;
+}
+
+// Mends the trouble and, where a job waits for it, waits until the spooler
+// has printed it, so that the next look at the job finds it done.
+void mend_trouble() {
+    switch (trouble) {
+        case QUEUE_DISABLED:
+            mended = private_cups_run({"/usr/sbin/cupsenable", PRIVATE_QUEUE}) == 0 &&
+                     private_cups_wait_idle(PRIVATE_QUEUE, 60000);
+            break;
+        case QUEUE_REJECTING:
+            mended = private_cups_run({"/usr/sbin/cupsaccept", PRIVATE_QUEUE}) == 0;
+            break;
+        case DEVICE_REFUSING:
+            mended = private_cups_device_back(cups) && private_cups_wait_idle(DEVICE_QUEUE, 60000);
+            break;
+    }
+}
+
+// The user mends the printer and then presses G at the retry question: a
+// rejecting queue refuses the opening of the job, the others leave the sent
+// job waiting, so the question comes at the second opening or watch.
+void mend_at_second_open(int attempt) {
+    attempts = attempt;
+    if (attempt == 2 && trouble == QUEUE_REJECTING) mend_trouble();
+}
+void mend_at_second_watch(int watch) {
+    watches = watch;
+    if (watch == 2 && trouble != QUEUE_REJECTING) mend_trouble();
+}
+
+struct TroubleCase {
+    const char* name;
+    Trouble trouble;
+    std::vector<int> keys;
+    int attempts;  // openings of a job
+    int watches;   // looks at the sent job
+};
+
+}  // namespace
+
+// Whatever was wrong, G once the printer is back prints exactly one copy:
+// the device receives the job once and the queue ends with that one job.
+TEST_F(CupsPrint, PrinterThatDoesNotTakeTheJobAsksToRetryAndGoPrintsOneCopyOnceBack) {
+    const TroubleCase cases[] = {
+        {"disabled queue", QUEUE_DISABLED, {'g', 'f', 'g'}, 1, 2},
+        {"rejecting queue", QUEUE_REJECTING, {'g', 'g', 'f'}, 2, 1},
+        {"device refusing connections", DEVICE_REFUSING, {'g', 'f', 'g'}, 1, 2},
+    };
+    for (const TroubleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        trouble = c.trouble;
+        mended = false;
+        ASSERT_TRUE(make_trouble()) << private_cups_log(cups);
+        int jobs_before = private_cups_job_count(trouble_queue(), "completed");
+        setenv("PRINTER", trouble_queue(), 1);
+        headless_reset();
+        headless_push_keys(c.keys);
+        printer_on_open(mend_at_second_open);
+        printer_on_watch(mend_at_second_watch);
+        print_report(0);
+        unsetenv("PRINTER");
+        EXPECT_TRUE(mended) << private_cups_log(cups);
+        EXPECT_EQ(headless_keys_left(), 0);  // one key answered the retry question
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(watches, c.watches);
+        EXPECT_EQ(headless_row(25), std::string(80, ' '));
+        std::vector<std::string> printed;
+        ASSERT_TRUE(private_cups_jobs_before_marker(cups, trouble_queue(), printed, 20000))
+            << private_cups_log(cups);
+        EXPECT_EQ(printed, std::vector<std::string>{fixture("print_small_job.txt")});
+        EXPECT_EQ(private_cups_job_count(trouble_queue(), "completed"), jobs_before + 2)
+            << "the job and the marker, nothing more";
+    }
+}
+
+// Escape at the question cancels the waiting job: the queue keeps no job,
+// and once the printer is back nothing of it prints.
+TEST_F(CupsPrint, EscapeAtTheQuestionLeavesNoJobAndNothingPrintsLater) {
+    for (Trouble t : {QUEUE_DISABLED, DEVICE_REFUSING}) {
+        trouble = t;
+        SCOPED_TRACE(trouble_queue());
+        ASSERT_TRUE(make_trouble()) << private_cups_log(cups);
+        setenv("PRINTER", trouble_queue(), 1);
+        headless_reset();
+        headless_push_keys({'g', 'f', CODE_ESCAPE});
+        printer_on_watch(mend_at_second_watch);
+        print_report(0);
+        unsetenv("PRINTER");
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_EQ(watches, 1);
+        EXPECT_TRUE(private_cups_wait_idle(trouble_queue(), 10000)) << private_cups_log(cups);
+        mend_trouble();
+        ASSERT_TRUE(mended) << private_cups_log(cups);
+        std::vector<std::string> printed;
+        ASSERT_TRUE(private_cups_jobs_before_marker(cups, trouble_queue(), printed, 20000))
+            << private_cups_log(cups);
+        EXPECT_TRUE(printed.empty()) << printed.size() << " jobs printed after Escape";
+    }
+}
+
+namespace {
+
+// A server that takes connections and never says a word.
+struct SilentServer {
+    std::string path;
+    int fd = -1;
+    int wake[2] = {-1, -1};
+    std::thread worker;
+    std::vector<int> held;  // the worker's
+    std::atomic<int> accepted{0};
+
+    bool start(const std::string& dir) {
+        path = dir + "/silent.sock";
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(fd, 8) != 0 || pipe(wake) != 0)
+            return false;
+        worker = std::thread([this] {
+            for (;;) {
+                pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+                if (poll(fds, 2, -1) < 0) continue;
+                if (fds[1].revents) return;
+                int client = accept(fd, nullptr, nullptr);
+                if (client < 0) continue;
+                held.push_back(client);  // read nothing, answer nothing
+                ++accepted;
+            }
+        });
+        return true;
+    }
+    ~SilentServer() {
+        if (worker.joinable() && write(wake[1], "x", 1) == 1) worker.join();
+        for (int client : held) close(client);
+        for (int f : {fd, wake[0], wake[1]})
+            if (f >= 0) close(f);
+    }
+};
+
+}  // namespace
+
+// A server that accepts and never answers gives the retry question, each
+// time, within ten seconds of the key: the child is killed at ten seconds.
+TEST(CupsSilentServer, ServerThatNeverAnswersGivesTheQuestionWithinTenSeconds) {
+    TempDir dir;
+    SilentServer silent;
+    ASSERT_TRUE(silent.start(dir.path()));
+    ChildEnd end = run_child(
+        [&] {
+            setenv("CUPS_SERVER", silent.path.c_str(), 1);
+            load_small_register();
+            headless_reset();
+            headless_push_keys({'g', CODE_ESCAPE});
+            printer_use_cups();
+            print_report(0);
+            // Escape answered the retry question, and the job gave up.
+            if (headless_keys_left() != 0 || !printer_error()) _exit(3);
+        },
+        10, true);
+    EXPECT_EQ(end.status, 0) << "status 1014 is the alarm: frozen\n" << end.err;
+    EXPECT_GE(silent.accepted.load(), 1);  // the program did reach the server
 }

@@ -35,6 +35,12 @@
 #ifndef LPADMIN_PROGRAM
 #define LPADMIN_PROGRAM "/usr/sbin/lpadmin"
 #endif
+#ifndef LPSTAT_PROGRAM
+#define LPSTAT_PROGRAM "/usr/bin/lpstat"
+#endif
+#ifndef LP_PROGRAM
+#define LP_PROGRAM "/usr/bin/lp"
+#endif
 
 constexpr const char* PRIVATE_QUEUE = "talveno_test";
 constexpr const char* SOCKET_BACKEND = "/usr/lib/cups/backend/socket";
@@ -51,6 +57,11 @@ struct PrivateCups {
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<std::string> jobs;
+    // A second device that refuses connections (bound, not listening) until
+    // private_cups_device_back; what it then receives joins jobs.
+    int device_fd = -1;
+    std::vector<int> old_devices;
+    std::vector<std::thread> device_workers;
 };
 
 inline std::string private_cups_file(const std::string& path) {
@@ -70,12 +81,12 @@ inline void private_cups_write(const std::string& path, const std::string& text)
     out << text;
 }
 
-inline void private_cups_serve(PrivateCups* c) {
+inline void private_cups_serve(PrivateCups* c, int listen_fd) {
     for (;;) {
-        pollfd fds[2] = {{c->listen_fd, POLLIN, 0}, {c->wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{listen_fd, POLLIN, 0}, {c->wake[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents) return;
-        int client = accept(c->listen_fd, nullptr, nullptr);
+        int client = accept(listen_fd, nullptr, nullptr);
         if (client < 0) continue;
         std::string bytes;
         char buffer[4096];
@@ -105,7 +116,7 @@ inline bool private_cups_listen(PrivateCups& c) {
         return false;
     }
     c.port = ntohs(addr.sin_port);
-    c.worker = std::thread(private_cups_serve, &c);
+    c.worker = std::thread(private_cups_serve, &c, c.listen_fd);
     return true;
 }
 
@@ -303,17 +314,113 @@ inline bool private_cups_add_pdf_queue(PrivateCups& c, const std::string& name,
     return private_cups_run({LPADMIN_PROGRAM, "-p", name, "-v", uri, "-P", ppd, "-E"}) == 0;
 }
 
+// Runs a program (full path first) and returns its standard output.
+inline std::string private_cups_output(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        close(fds[0]);
+        dup2(fds[1], 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+// Lines of lpstat about the queue's jobs: those not finished yet, or (with
+// which "completed") those finished, cancelled or aborted.
+inline int private_cups_job_count(const std::string& queue, const std::string& which) {
+    std::string out = private_cups_output({LPSTAT_PROGRAM, "-W", which, "-o", queue});
+    int lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    return lines;
+}
+
+// Waits up to timeout_ms until the queue holds no unfinished job.
+inline bool private_cups_wait_idle(const std::string& queue, int timeout_ms) {
+    for (int waited = 0; waited <= timeout_ms; waited += 100) {
+        if (private_cups_job_count(queue, "not-completed") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Points the raw queue named name (made if new) at a fresh second device,
+// which refuses connections until private_cups_device_back.
+inline bool private_cups_add_refusing_queue(PrivateCups& c, const std::string& name) {
+    if (c.device_fd >= 0) c.old_devices.push_back(c.device_fd);  // may still serve
+    c.device_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (c.device_fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(c.device_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(c.device_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return false;
+    std::string uri = "socket://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    return private_cups_run({LPADMIN_PROGRAM, "-p", name, "-v", uri, "-E"}) == 0;
+}
+
+// The second device starts to take connections.
+inline bool private_cups_device_back(PrivateCups& c) {
+    if (listen(c.device_fd, 4) != 0) return false;
+    c.device_workers.emplace_back(private_cups_serve, &c, c.device_fd);
+    return true;
+}
+
+// Prints a marker job on the queue with lp and collects what the devices
+// receive up to it: every job printed before the marker, in order. False
+// when the marker does not arrive within timeout_ms.
+inline bool private_cups_jobs_before_marker(PrivateCups& c, const std::string& queue,
+                                            std::vector<std::string>& before, int timeout_ms) {
+    const std::string marker = "talveno test marker\n";
+    std::string file = c.dir + "/marker.txt";
+    private_cups_write(file, marker);
+    if (private_cups_run({LP_PROGRAM, "-d", queue, "-o", "raw", file}) != 0) return false;
+    before.clear();
+    std::string job;
+    while (private_cups_next_job(c, job, timeout_ms)) {
+        if (job == marker) return true;
+        before.push_back(job);
+    }
+    return false;
+}
+
 // Stops the server and the listener and removes the directory.
 inline void private_cups_finish(PrivateCups& c) {
     private_cups_stop_server(c);
     if (c.listen_fd >= 0) {
-        if (write(c.wake[1], "x", 1) == 1 && c.worker.joinable()) c.worker.join();
+        if (write(c.wake[1], "x", 1) == 1) {
+            if (c.worker.joinable()) c.worker.join();
+            for (std::thread& t : c.device_workers)
+                if (t.joinable()) t.join();
+        }
         close(c.listen_fd);
         close(c.wake[0]);
         close(c.wake[1]);
         c.listen_fd = -1;
     }
     if (c.worker.joinable()) c.worker.detach();
+    for (std::thread& t : c.device_workers)
+        if (t.joinable()) t.detach();
+    c.old_devices.push_back(c.device_fd);
+    for (int fd : c.old_devices)
+        if (fd >= 0) close(fd);
+    c.old_devices.clear();
+    c.device_fd = -1;
     std::error_code ec;
     if (!c.dir.empty()) std::filesystem::remove_all(c.dir, ec);
 }
