@@ -145,3 +145,24 @@ TEST(TerminalKeys, EachTerminalTypesKeysDecodeToTheirCodesAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalKeys, TextPastedThroughTheTerminalTypesOnlyItsCharactersAndEnter) {
+    TempDir dir;
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, KEY_VIEW_BINARY, dir.path()));
+    ASSERT_TRUE(tmux_wait_for(s, "key view")) << tmux_capture(s);
+    // tmux brackets the paste when the program asked for it, and sends the
+    // line end as CR.
+    tmux_command(s, {"set-buffer", "-b", "pasted", "1\t2\n3\x1bq"});
+    tmux_command(s, {"paste-buffer", "-p", "-d", "-b", "pasted", "-t", ":0.0"});
+    tmux_send_text(s, ".");
+    int count = 0;
+    for (const char* line : {"49", "50", "13", "51", "113", "46"}) {
+        std::string text = "\u2551" + std::to_string(++count) + ": " + line + " ";
+        ASSERT_TRUE(tmux_wait_for(s, text)) << "should log " << text << "\n" << tmux_capture(s);
+    }
+}
+
+}  // namespace
