@@ -112,10 +112,20 @@ void place(std::string& row, int col, const std::string& text) {
 }
 
 // A figure whose point stands at point_col; digits beyond seven grow left.
+// Only the cells between the column's frame lines are written: a figure from
+// a damaged file (cents far above 99) may be wider than they are.
 void place_figure(std::string& row, int point_col, const Money& m) {
     std::string text = money_text(m, 7);
-    int dollar_digits = static_cast<int>(text.size()) - 4;
-    place(row, point_col - dollar_digits, text);
+    int first_cell = point_col - 12;  // after the frame line before the column
+    int last_cell = point_col + 6;    // before the frame line after it
+    int col = point_col - static_cast<int>(text.find('.'));
+    if (col < first_cell) {
+        text.erase(0, static_cast<size_t>(first_cell - col));
+        col = first_cell;
+    }
+    if (col + static_cast<int>(text.size()) - 1 > last_cell)
+        text.resize(static_cast<size_t>(last_cell - col + 1));
+    place(row, col, text);
 }
 
 std::string empty_row() {

@@ -39,7 +39,8 @@ const char* const OPENING_500 = "\"+\"500.0";
 
 // A fault found by the acceptance run and since fixed: the header figure took
 // `room - text.size()` of a text wider than its room and aborted the program
-// with std::length_error at start, leaving the terminal raw.
+// with std::length_error at start, leaving the terminal raw. Such a figure
+// (here cents far above 99) in a row was drawn over the frame lines.
 TEST(AcceptanceFaults, RegressFigureWiderThanItsHeaderCellsIsDrawnInThemWithoutACrash) {
     const char* wide = "\"+\"99999999999999999999.99999999";
     ScenarioResult r = run({{"checking.act", file_text("checking.act", "checking.act", 1,
@@ -53,6 +54,11 @@ TEST(AcceptanceFaults, RegressFigureWiderThanItsHeaderCellsIsDrawnInThemWithoutA
     EXPECT_EQ(r.cells(4, 22, 25), "Amt:");
     EXPECT_EQ(r.cells(4, 42, 45), "Tot:");
     EXPECT_EQ(r.cells(4, 62, 65), "Bal:");
+    // The rows keep their frame lines too.
+    for (int line : {6, 7})
+        for (int col : {14, 20, 40, 60, 80})
+            EXPECT_EQ(r.cells(line, col, col), "|") << line << " " << col << "\n"
+                                                    << r.ascii_screen();
 }
 
 // A fault found by the acceptance run and since fixed: the amount field holds
