@@ -16,7 +16,7 @@ case "$mode" in
   long) seconds=${FUZZ_SECONDS:-1800} ;;
   *) echo "usage: $0 short|long" >&2; exit 2 ;;
 esac
-targets=(account_text convert_v1 keys)
+targets=(account_text convert_v1 keys statement_csv)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ is missing (Debian: apt-get install -y clang libclang-rt-14-dev)" >&2
@@ -37,9 +37,9 @@ if ! cmake --build "$build" -j 4 >"$build/build.log" 2>&1; then
   exit 1
 fi
 
-declare -A max_len=([account_text]=48000 [convert_v1]=48000 [keys]=1024)
+declare -A max_len=([account_text]=48000 [convert_v1]=48000 [keys]=1024 [statement_csv]=16000)
 # Key streams only reach deep with long inputs: let them grow at once.
-declare -A extra=([account_text]="" [convert_v1]="" [keys]="-len_control=0")
+declare -A extra=([account_text]="" [convert_v1]="" [keys]="-len_control=0" [statement_csv]="")
 logs="$build/logs"
 mkdir -p "$logs"
 pids=()
