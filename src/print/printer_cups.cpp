@@ -12,13 +12,16 @@
 
 namespace {
 
-// Every wait on the server is short, so that a server that accepts and never
-// answers, or a printer that does not take the job, is reported within ten
-// seconds of the key that started the wait.
-constexpr int CONNECT_MS = 2000;  // to reach the server
-constexpr int ANSWER_MS = 2000;   // for one answer or one write
-constexpr int WATCH_MS = 5000;    // for the printer to take a finished job
-constexpr long POLL_MS = 200;     // between two looks at the job
+// Every wait on the server ends by a deadline, so that a server that accepts
+// and never answers, or a printer that does not take the job, is reported
+// within ten seconds of the key that started the wait.
+constexpr int CONNECT_MS = 2000;       // to reach the server
+constexpr int OPEN_MS = 4000;          // to find the printer and start a job
+constexpr int SEND_MS = 3000;          // to pass on one piece of text, or end the document
+constexpr int CANCEL_MS = 2000;        // to cancel a job
+constexpr int WATCH_MS = 5000;         // for the printer to take a finished job
+constexpr long POLL_MS = 200;          // between two looks at the job
+constexpr double STALL_SECONDS = 0.2;  // how often a stalled wait checks the deadline
 
 // What CUPS' socket and IPP backends report while the device refuses
 // connections; the job's language is set to English so that it reads so.
@@ -39,6 +42,7 @@ http_t* http = nullptr;  // the connection of the open job
 int job_id = 0;          // the job created last and not known to be done; 0: none
 bool document_sent = false;
 std::string dest_name;
+long deadline = 0;  // of the operation under way, in now_ms() time
 
 long now_ms() {
     timespec t{};
@@ -56,16 +60,29 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
     return nullptr;
 }
 
-// Called when an answer or a write has waited its time: give up.
-int give_up(http_t*, void*) {
-    return 0;
+// The operation under way may take ms from now.
+void allow(int ms) {
+    deadline = now_ms() + ms;
 }
 
-// A connection whose every wait ends after at most limit_ms.
-http_t* connect_server(int limit_ms) {
-    http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             std::min(limit_ms, CONNECT_MS), nullptr);
-    if (h) httpSetTimeout(h, std::min(limit_ms, ANSWER_MS) / 1000.0, give_up, nullptr);
+long time_left() {
+    return deadline - now_ms();
+}
+
+// Called whenever an answer or a write has stalled for STALL_SECONDS: go on
+// waiting until the deadline, then give up.
+int before_deadline(http_t*, void*) {
+    return time_left() > 0;
+}
+
+// A connection whose every wait ends by the deadline.
+http_t* connect_server() {
+    long left = time_left();
+    if (left <= 0) return nullptr;
+    http_t* h =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                     static_cast<int>(std::min(left, static_cast<long>(CONNECT_MS))), nullptr);
+    if (h) httpSetTimeout(h, STALL_SECONDS, before_deadline, nullptr);
     return h;
 }
 
@@ -80,7 +97,8 @@ void drop_connection() {
 bool cancel_on_server() {
     drop_connection();
     if (job_id == 0) return true;
-    http_t* h = connect_server(ANSWER_MS);
+    allow(CANCEL_MS);
+    http_t* h = connect_server();
     if (!h) return false;
     ipp_status_t status = cupsCancelJob2(h, dest_name.c_str(), job_id, 0);
     httpClose(h);
@@ -125,7 +143,8 @@ bool cups_open_job() {
     cupsSetPasswordCB2(no_password, nullptr);
     job_id = 0;
     document_sent = false;
-    http = connect_server(ANSWER_MS);
+    allow(OPEN_MS);
+    http = connect_server();
     if (!http) return false;
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (!dest) {
@@ -156,10 +175,12 @@ bool cups_open_job() {
 
 bool cups_send(const char* bytes, size_t size) {
     if (!http || job_id == 0) return false;  // there is no job to pass the text to
+    allow(SEND_MS);
     return cupsWriteRequestData(http, bytes, size) == HTTP_STATUS_CONTINUE;
 }
 
 bool cups_finish_job() {
+    allow(SEND_MS);
     ipp_status_t status = cupsFinishDocument(http, dest_name.c_str());
     drop_connection();
     document_sent = status <= IPP_STATUS_OK_EVENTS_COMPLETE;
@@ -240,12 +261,11 @@ JobLook look_at_job(http_t* h) {
 // Looks at the job every POLL_MS until it is done or gone, for WATCH_MS.
 int cups_watch_job() {
     if (job_id == 0) return PRINT_REFUSED;
-    long deadline = now_ms() + WATCH_MS;
+    allow(WATCH_MS);
     JobLook look;
     http_t* h = nullptr;
     for (;;) {
-        long left = deadline - now_ms();
-        if (!h) h = connect_server(static_cast<int>(std::max(left, 1L)));
+        if (!h) h = connect_server();
         look = h ? look_at_job(h) : JobLook{};
         if (!look.answered && h) {
             httpClose(h);  // a connection that timed out may hold half an answer
@@ -258,7 +278,7 @@ int cups_watch_job() {
             // A document that did not arrive whole never prints: drop it.
             if (!document_sent && look.incoming) break;
         }
-        left = deadline - now_ms();
+        long left = time_left();
         if (left <= 0) break;
         sleep_ms(std::min(left, POLL_MS));
     }
