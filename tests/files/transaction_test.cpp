@@ -266,12 +266,23 @@ TEST_F(Transactions, FileLargerThanAnyAccountIsRefused) {
                 "Spurious file checking.act exists");
 }
 
+// A traced process cannot be stopped by the leak checker of a sanitizer
+// build, which would then end it with status 1 instead of its own.
+bool traced_child = false;
+
+}  // namespace
+
+extern "C" int __lsan_is_turned_off() { return traced_child ? 1 : 0; }
+
+namespace {
+
 // Runs op in a traced child whose fsync of a directory fails with EIO, as a
 // network mount may answer after the renames; the child's exit status.
 int with_failing_directory_sync(const std::function<int()>& op) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        traced_child = true;
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
         _exit(op());
