@@ -112,16 +112,21 @@ double median(std::vector<double> v) {
 void paired_ratio(int pairs) {
     std::vector<double> ratios;
     for (int i = 0; i < pairs; ++i) {
-        fresh_directory();
-        auto start = std::chrono::steady_clock::now();
-        convert_version1_entries(v1_entries, "checking.act", ENTRIES);
-        double convert = elapsed_ms(start);
-        for (const auto& e : std::filesystem::directory_iterator("."))
-            std::filesystem::remove_all(e.path());
-        write_plain("checking.act", v1_header + v1_entries);
-        start = std::chrono::steady_clock::now();
-        floor_convert();
-        double floor = elapsed_ms(start);
+        // Which goes first alternates, so that neither always pays for the
+        // other's writes still on their way to the disk.
+        double convert = 0;
+        double floor = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            fresh_directory();
+            auto start = std::chrono::steady_clock::now();
+            if ((turn == 0) == (i % 2 == 0)) {
+                convert_version1_entries(v1_entries, "checking.act", ENTRIES);
+                convert = elapsed_ms(start);
+            } else {
+                floor_convert();
+                floor = elapsed_ms(start);
+            }
+        }
         ratios.push_back(convert / floor);
     }
     std::printf("paired runs: %d, median ratio %.2f (lowest %.2f, highest %.2f)\n", pairs,

@@ -124,12 +124,21 @@ void paired_ratio(const char* what, int pairs, const std::function<void()>& save
                   const std::function<void()>& floor) {
     std::vector<double> ratios, saves, floors;
     for (int i = 0; i < pairs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        save();
-        double a = elapsed_ms(start);
-        start = std::chrono::steady_clock::now();
-        floor();
-        double b = elapsed_ms(start);
+        // Which goes first alternates, so that neither always pays for the
+        // other's writes still on their way to the disk.
+        double a = 0;
+        double b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            bool save_turn = (turn == 0) == (i % 2 == 0);
+            auto start = std::chrono::steady_clock::now();
+            if (save_turn) {
+                save();
+                a = elapsed_ms(start);
+            } else {
+                floor();
+                b = elapsed_ms(start);
+            }
+        }
         saves.push_back(a);
         floors.push_back(b);
         ratios.push_back(a / b);
