@@ -44,6 +44,7 @@ std::vector<NamedSequence> named_sequences;
 
 std::string pending;    // bytes fed and not yet decoded
 bool in_paste = false;  // between the markers of a bracketed paste
+bool skipping = false;  // the rest of an overlong sequence is being dropped
 
 // The final byte of a CSI sequence ESC [ ... X and the key it is without
 // modifiers; UNUSED for a key the register has no use for.
@@ -229,7 +230,10 @@ Piece sequence_at(size_t at, bool timed_out) {
             return {i - at, NO_KEY, false};
         }
     }
-    if (i - at >= LONGEST_SEQUENCE) return {i - at, NO_KEY, false};
+    if (i - at >= LONGEST_SEQUENCE) {
+        skipping = true;  // up to its final byte, so none of it is typed
+        return {i - at, NO_KEY, false};
+    }
     return timed_out ? Piece{n - at, NO_KEY, false} : WAIT;
 }
 
@@ -291,6 +295,26 @@ Piece character(bool timed_out) {
 
 Piece next_piece(bool timed_out) {
     unsigned char c = static_cast<unsigned char>(pending[0]);
+    if (skipping) {
+        if (is_parameter(c) || is_intermediate(c)) return {1, NO_KEY, false};
+        skipping = false;
+        if (is_final(c)) return {1, NO_KEY, false};
+    }
+    // The 8-bit introducers CSI and SS3 (as UTF-8 or as single bytes) are
+    // read as their 7-bit forms.
+    size_t c1_length = 0;
+    unsigned char c1 = 0;
+    if (utf8_input && c == 0xC2 && pending.size() >= 2) {
+        c1 = static_cast<unsigned char>(pending[1]);
+        c1_length = 2;
+    } else if (!utf8_input) {
+        c1 = c;
+        c1_length = 1;
+    }
+    if (c1 == 0x9B || c1 == 0x8F) {
+        pending.replace(0, c1_length, c1 == 0x9B ? "\x1b[" : "\x1bO");
+        return next_piece(timed_out);
+    }
     if (c == ESC) {
         Piece p = escape_at(timed_out);
         // Pasted text carries no keys but its characters and Enter.
@@ -337,6 +361,7 @@ void set_terminal_keys(int backspace_byte, bool utf8, const std::vector<NamedSeq
     named_sequences = named;
     pending.clear();
     in_paste = false;
+    skipping = false;
 }
 
 void feed_terminal_bytes(const char* bytes, size_t n) {

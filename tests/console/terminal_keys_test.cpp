@@ -121,6 +121,10 @@ TEST(TerminalKeysTest, EveryByteSequenceDecodesToItsKeyOrToNothing) {
          "\x1b[200~12\r3\n\t\x1b[A\x7f\b\x1b\x1b" "d4\xc3\xa9\x1b[201~\n",
          {'1', '2', CODE_ENTER, '3', '4', 0x82, CODE_LINE_FEED}},
         {"keys around a mouse report", "1\x1b[<35;1;1M2", {'1', '2'}},
+        {"8-bit CSI as UTF-8", "\xc2\x9b" "1;5D", UNUSED},
+        {"8-bit SS3 as UTF-8", "\xc2\x8f" "A", ext(SCAN_UP)},
+        {"an overlong sequence types none of its digits",
+         "\x1b[" + std::string(5000, '1') + "A7", {'7'}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -155,6 +159,17 @@ TEST(TerminalKeysTest, TheTerminalsOwnFactsComeFirst) {
         set_terminal_keys(c.backspace, true, c.named);
         EXPECT_EQ(decode_terminal_bytes(c.bytes), c.want) << c.what;
     }
+    set_terminal_keys(127, true, {});
+}
+
+TEST(TerminalKeysTest, WithoutUtf8The8BitIntroducersAreSingleBytes) {
+    set_terminal_keys(127, false, {});
+    EXPECT_EQ(decode_terminal_bytes("\x9b"
+                                    "1;5D"),
+              UNUSED);
+    EXPECT_EQ(decode_terminal_bytes("\x8f"
+                                    "B"),
+              ext(SCAN_DOWN));
     set_terminal_keys(127, true, {});
 }
 
