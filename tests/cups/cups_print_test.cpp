@@ -325,6 +325,23 @@ TEST_F(CupsPrint, EscapeAtTheQuestionLeavesNoJobAndNothingPrintsLater) {
     }
 }
 
+// An IPP printer that refuses connections leaves the job processing, as a
+// socket device does: the question comes, and Escape cancels the job.
+TEST_F(CupsPrint, IppDeviceRefusingConnectionsAsksToRetryAndEscapeCancelsTheJob) {
+    const char* queue = "talveno_ipp";
+    ASSERT_TRUE(private_cups_add_refusing_queue(cups, queue, "ipp")) << private_cups_log(cups);
+    setenv("PRINTER", queue, 1);
+    headless_push_keys({'g', 'f', CODE_ESCAPE});
+    watches = 0;
+    printer_on_watch([](int watch) { watches = watch; });
+    print_report(0);
+    unsetenv("PRINTER");
+    EXPECT_EQ(headless_keys_left(), 0);  // the Escape answered the question
+    EXPECT_EQ(watches, 1);
+    EXPECT_TRUE(private_cups_wait_idle(queue, 10000)) << private_cups_log(cups);
+    EXPECT_EQ(private_cups_job_count(queue, "completed"), 1);  // the cancelled job
+}
+
 namespace {
 
 // A server that takes connections and never says a word.

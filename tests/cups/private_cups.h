@@ -359,8 +359,10 @@ inline bool private_cups_wait_idle(const std::string& queue, int timeout_ms) {
 }
 
 // Points the raw queue named name (made if new) at a fresh second device,
-// which refuses connections until private_cups_device_back.
-inline bool private_cups_add_refusing_queue(PrivateCups& c, const std::string& name) {
+// which refuses connections until private_cups_device_back; scheme "socket"
+// or "ipp" names the backend that reaches it.
+inline bool private_cups_add_refusing_queue(PrivateCups& c, const std::string& name,
+                                            const std::string& scheme = "socket") {
     if (c.device_fd >= 0) c.old_devices.push_back(c.device_fd);  // may still serve
     c.device_fd = socket(AF_INET, SOCK_STREAM, 0);
     if (c.device_fd < 0) return false;
@@ -371,7 +373,8 @@ inline bool private_cups_add_refusing_queue(PrivateCups& c, const std::string& n
     if (bind(c.device_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         getsockname(c.device_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return false;
-    std::string uri = "socket://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    std::string uri = scheme + "://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    if (scheme == "ipp") uri += "/ipp/print";
     return private_cups_run({LPADMIN_PROGRAM, "-p", name, "-v", uri, "-E"}) == 0;
 }
 
