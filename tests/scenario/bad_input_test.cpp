@@ -25,6 +25,7 @@
 #include "console/console.h"
 #include "files/account_file.h"
 #include "register/register.h"
+#include "support/bad_files.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 
@@ -134,6 +135,45 @@ TEST(BadInput, DamagedFilesThroughTheWholeProgram) {
                                                            << r.error_output;
         expect_accounts_load(r);
     }
+}
+
+// The loader's damaged files, each given to the whole program: a refused one
+// ends with its status and message and stays as it was; one that loads is
+// drawn inside the frame on the first screen and survives the tour.
+TEST(BadInput, EveryDamagedFileOfTheLoaderThroughTheWholeProgram) {
+    int toured = 0;
+    for (const BadFile& bad : bad_files()) {
+        SCOPED_TRACE(bad.what);
+        Scenario s;
+        s.files["checking.act"] = bad.bytes;
+        s.date = "06/16/90";
+        s.time = "09:05:07";
+        s.keys = keys_from("x");
+        ScenarioResult first = run_scenario(s);
+        ASSERT_TRUE(first.exited) << "ended by a signal or without its screen\n"
+                                  << first.error_output;
+        s.keys = keys_from(TOUR);
+        ScenarioResult r = run_scenario(s);
+        ASSERT_TRUE(r.exited) << "ended by a signal or without its screen\n" << r.error_output;
+        if (bad.status != 0) {
+            EXPECT_EQ(first.exit_status, bad.status) << first.error_output;
+            EXPECT_EQ(r.exit_status, bad.status) << r.error_output;
+            EXPECT_NE(r.ascii_screen().find(bad.message), std::string::npos) << r.ascii_screen();
+            EXPECT_EQ(r.files.at("checking.act"), bad.bytes) << "a refused file was written";
+            continue;
+        }
+        EXPECT_EQ(first.exit_status, 97) << "the first screen does not wait for keys\n"
+                                         << first.error_output;
+        for (int line : {4, 6, 7})
+            for (int col : {14, 20, 40, 60, 80})
+                EXPECT_EQ(first.cells(line, col, col), "|") << line << " " << col << "\n"
+                                                            << first.ascii_screen();
+        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n"
+                                                           << r.error_output;
+        expect_accounts_load(r);
+        ++toured;
+    }
+    EXPECT_GT(toured, 0);
 }
 
 // Deterministic streams of keys, weighted towards the ones that do something.

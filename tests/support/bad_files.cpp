@@ -1,0 +1,133 @@
+#include "support/bad_files.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/account_file.h"
+#include "register/register.h"
+
+const char* const SPURIOUS_ACCOUNT =
+    "Spurious file checking.act exists, please delete and start over.";
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "not as expected: %s\n", what);
+        _exit(90);
+    }
+}
+
+namespace {
+
+std::string entry(char mark, unsigned number, const char* amount, const char* total,
+                  const char* balance, const std::string& comment) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
+                  balance);
+    return line + comment + "\" \r\n";
+}
+
+const std::string LINE1 = "2.00  checking.act  checking.act \r\n";
+const std::string OPENING =
+    entry('O', 0, "\"+\"500.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+const std::string NEW_ROW =
+    entry(' ', 101, "\"-\"0.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+const std::string BLANKS(19, ' ');
+// More digits than any field holds, before and after the point.
+const char* const WIDE = "\"+\"99999999999999999999.99999999";
+
+std::string comment_of(int slot) {
+    return std::string(reg.slots[slot].comment, 19);
+}
+
+const char NUL_HEADER[] = "2.\0\0  check\0ng.act  x\r\n   0   0\0/15/90   1\r\n";
+
+}  // namespace
+
+std::vector<BadFile> bad_files() {
+    std::string control_comment =
+        "tab\there\x1b[2J\a\x7f\x9b"
+        "1m\x01\x02";
+    control_comment.resize(19, '.');
+    std::string high_comment = "caf\xe9 \xc9\xcd\xbb \xff\xfe\x80\x81\x9f\xa0\xb0\xdb\xfd!";
+    std::string nul_comment("ab\0cd\0\0ef", 9);
+    nul_comment.resize(19, ' ');
+    std::string long_tail(200000, 'A');
+
+    return {
+        {"an empty file", "", EXIT_HEADER_LINE_1, SPURIOUS_ACCOUNT, nullptr},
+        {"only white space", " \r\n\t \r\n\r\n", EXIT_HEADER_LINE_1, SPURIOUS_ACCOUNT, nullptr},
+        {"line 1 alone", LINE1, EXIT_HEADER_LINE_2, SPURIOUS_ACCOUNT, nullptr},
+        {"line 1 and blanks", LINE1 + "    \r\n", EXIT_HEADER_LINE_2, SPURIOUS_ACCOUNT, nullptr},
+        {"header only", LINE1 + "   1   06/15/90   14:30:00\r\n", 0, nullptr,
+         [] { require(reg.entry_count == 1 && reg.slots[0].amount.sign == '+', "defaults kept"); }},
+        {"a count far beyond the slots", LINE1 + "9999   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS_ACCOUNT, nullptr},
+        {"a count one beyond the slots", LINE1 + " 502   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS_ACCOUNT, nullptr},
+        {"a negative count", LINE1 + "  -1   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS_ACCOUNT, nullptr},
+        {"the largest count the slots hold", LINE1 + " 501   06/15/90   14:30:00\r\n" + OPENING, 0,
+         nullptr, [] { require(reg.entry_count == 501 && last_row() == 501, "501 rows"); }},
+        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20), 0, nullptr,
+         [] { require(reg.entry_count == 0, "no count read"); }, false},
+        {"a line cut inside an amount",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + "\" \"101  \"-\"12", 0, nullptr,
+         [] {
+             require(reg.slots[1].number == 101 && reg.slots[1].amount.dollars == 12,
+                     "what was there is read");
+             require(reg.slots[1].amount.cents == 0 && reg.slots[1].total.sign == '+',
+                     "the rest as before");
+         }},
+        {"a line cut inside a comment",
+         LINE1 + "   0   06/15/90   14:30:00\r\n\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"abc", 0,
+         nullptr,
+         [] { require(std::strcmp(reg.slots[0].comment, "abc") == 0, "the comment read so far"); }},
+        {"control characters in a comment",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING +
+             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", control_comment),
+         0, nullptr,
+         [control_comment] { require(comment_of(1) == control_comment, "kept byte for byte"); }},
+        {"bytes above 127 in a comment",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING +
+             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", high_comment),
+         0, nullptr,
+         [high_comment] { require(comment_of(1) == high_comment, "kept byte for byte"); }},
+        {"NUL bytes in a comment",
+         LINE1 + "   2   06/15/90   14:30:00\r\n" + OPENING +
+             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", nul_comment) + NEW_ROW,
+         0, nullptr,
+         [] {
+             require(reg.slots[2].number == 101 && std::strcmp(reg.slots[1].comment, "ab") == 0,
+                     "line kept");
+         }},
+        {"NUL bytes in the header", std::string(NUL_HEADER, sizeof NUL_HEADER - 1) + OPENING, 0,
+         nullptr, [] { require(reg.entry_count == 0, "count read"); }},
+        {"huge numbers",
+         LINE1 + "   0   06/15/90   14:30:00\r\n" +
+             entry('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
+                   "\"-\"18446744073709551617.0", std::string(19, 'x')),
+         0, nullptr,
+         [] {
+             require(reg.slots[0].mark == 'Z' && reg.slots[0].total.dollars == 0,
+                     "kept to the field width");
+         }},
+        {"a line end of CR alone",
+         "2.00  checking.act  checking.act \r   0   06/15/90   14:30:00\r" +
+             std::string("\"O\"0  \"+\"5.0  \"+\"5.0  \"+\"5.0  \"") + std::string(19, ' ') +
+             "\" \r",
+         0, nullptr, [] { require(reg.slots[0].amount.dollars == 5, "read"); }},
+        {"200000 bytes on one line", LINE1 + "   1   06/15/90   14:30:00\r\n" + long_tail, 0,
+         nullptr, [] { require(reg.entry_count == 1, "loads"); }},
+        {"figures wider than every field",
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + entry('O', 0, WIDE, WIDE, WIDE, BLANKS) +
+             entry(' ', 101, WIDE, WIDE, WIDE, BLANKS),
+         0, nullptr,
+         [] {
+             const Money& m = reg.slots[1].total;
+             require(m.sign == '+' && m.dollars == 1661992959u && m.cents == 57599,
+                     "kept modulo the field widths");
+         }},
+    };
+}
