@@ -1,22 +1,44 @@
-// The talveno binary itself in a real terminal: start and the first fatal exit.
+// The talveno binary itself in a real terminal: start and its fatal exits.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "pane.h"
 #include "support/test_support.h"
 #include "tmux_session.h"
 
 namespace {
+
+std::string entry(unsigned number, const char* amount, const char* total) {
+    char line[120];
+    std::snprintf(line, sizeof line, "\" \"%u  %s  %s  \"+\"500.0  \"%19s\" \r\n", number, amount,
+                  total, "");
+    return line;
+}
+
+std::string file_text(const char* prev, unsigned count, const std::string& rows) {
+    char head[96];
+    std::snprintf(head, sizeof head, "2.00  %12s  checking.act \r\n%4u   06/15/90   14:30:00\r\n",
+                  prev, count);
+    return head + rows;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
     TempDir dir;
     write_file("checking.act", "");
     TmuxSession s;
     ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-15 14:30:00"));
-    ASSERT_TRUE(tmux_wait_for(s, "Press ? for Help, any other key to continue...")) << tmux_capture(s);
+    ASSERT_TRUE(tmux_wait_for(s, "Press ? for Help, any other key to continue..."))
+        << tmux_capture(s);
     tmux_send_keys(s, {"Enter"});
     int status = -1;
     ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
@@ -27,11 +49,47 @@ TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
         << screen;
     EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
     EXPECT_EQ(read_file("checking.act"), "");  // nothing written over it
+    // Standard error is this terminal: the message is not repeated there.
+    EXPECT_EQ(occurrences(screen, "Spurious file"), 1u) << screen;
+}
+
+// A fault found by an acceptance run and since fixed: after Quit the message
+// of a closed file without check numbers (status 67) was written over the
+// top border of the final screen, and every fatal message stood twice in the
+// terminal once the program had ended: on the final screen and again from
+// standard error.
+TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
+    TempDir dir;
+    write_file("checking.001", file_text("checking.act", 2,
+                                         entry(0, "\"+\"500.0", "\"+\"500.0") +
+                                             entry(0, "\"-\"1.0", "\"+\"499.0")));
+    write_file("checking.act", file_text("checking.001", 1,
+                                         entry(0, "\"+\"0.0", "\"+\"499.0") +
+                                             entry(101, "\"-\"0.0", "\"+\"499.0")));
+    TmuxSession s;
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07"));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
+    ASSERT_TRUE(press(s, "Space"));
+    const std::string top_border = pane(s)[0];
+    ASSERT_EQ(top_border, std::string(80, '#')) << tmux_capture(s);
+    // Previous file (sure, no save), then Quit with a save (sure).
+    ASSERT_TRUE(press(s, "Escape"));
+    type(s, "fpyn");
+    ASSERT_TRUE(press(s, "Escape"));
+    type(s, "qyy");
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
+    EXPECT_EQ(status, 67);
+    const std::string screen = tmux_capture(s);
+    EXPECT_EQ(occurrences(screen, "File has negative number of records??"), 1u) << screen;
+    EXPECT_EQ(pane(s)[0], top_border) << screen;
+    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
 }
 
 TEST(ProgramStart, StandardInputNotATerminalEndsWithStatus2) {
     TempDir dir;
-    int status = std::system((std::string(TALVENO_BINARY) + " </dev/null 2>err.txt >out.txt").c_str());
+    int status =
+        std::system((std::string(TALVENO_BINARY) + " </dev/null 2>err.txt >out.txt").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(read_file("err.txt"), "talveno: standard input and output must be a terminal\n");
