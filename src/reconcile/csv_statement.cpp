@@ -109,9 +109,6 @@ enum { DATE, AMOUNT, DEBIT, CREDIT, CHECK, DESCRIPTION, BALANCE };
 void find_columns(const Record& header, const CsvOptions& options, int columns[ROLE_COUNT]) {
     std::vector<std::string> names;
     for (const std::string& f : header.fields) names.push_back(lower(trim(f)));
-    // A byte-order mark is not part of the first name.
-    if (!names.empty() && names[0].compare(0, 3, "\xEF\xBB\xBF") == 0)
-        names[0] = trim(names[0].substr(3));
     for (int r = 0; r < ROLE_COUNT; ++r) {
         columns[r] = -1;
         std::vector<std::string> wanted;
@@ -273,8 +270,12 @@ bool known_column_role(const std::string& role) {
     return false;
 }
 
-int read_csv_statement(const std::string& path, const std::string& text, const CsvOptions& options,
-                       Statement& out, std::string& error) {
+int read_csv_statement(const std::string& path, const std::string& file_text,
+                       const CsvOptions& options, Statement& out, std::string& error) {
+    // The byte-order mark spreadsheets write goes before the parser sees it:
+    // before a quoted first field it would be text outside the quotes.
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string text = file_text.compare(0, 3, bom) == 0 ? file_text.substr(3) : file_text;
     std::vector<Record> records;
     size_t header_index = 0;
     int columns[ROLE_COUNT];

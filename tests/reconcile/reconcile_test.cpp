@@ -6,6 +6,7 @@
 #include "command_capture.h"
 #include "export/account_series.h"
 #include "export/money_text.h"
+#include "export/series_dates.h"
 #include "reconcile/matcher.h"
 #include "reconcile/reconcile_command.h"
 #include "reconcile/statement.h"
@@ -238,6 +239,61 @@ TEST(Reconcile, ColumnsNamedOnTheCommandLine) {
         << run.out;
     EXPECT_NE(run.out.find("Statement ending balance:               4000.00+"), std::string::npos)
         << run.out;
+}
+
+// Each item as "YYYY-MM-DD amount check description".
+std::vector<std::string> items_of(const Statement& st) {
+    std::vector<std::string> out;
+    for (const StatementItem& it : st.items)
+        out.push_back(format_date(it.date, '-') + " " + register_money_text(it.amount) + " " +
+                      std::to_string(it.check_number) + " " + it.description);
+    return out;
+}
+
+TEST(Reconcile, CsvColumnsByTheirUsualNamesInAnyCaseAndOrderAndEveryDateForm) {
+    struct Case {
+        const char* text;
+        bool decimal_comma;
+    } cases[] = {
+        {"Transaction Date,Check #,Memo,Withdrawal,Deposit\n"
+         "12/03/26,102,Rent,25.05,\n"
+         "12/10/26,,Salary,,\"2,000.00\"\n",
+         false},
+        {"posting date;NAME;Withdrawals;Deposits;check number\n"
+         "2026-12-03;Rent;25,05;;#102\n"
+         "2026-12-10;Salary;;2.000,00;\n",
+         true},
+        {"Num,Payee,Amount,DATE\n"
+         "102,Rent,(25.05),12/03/2026\n"
+         ",Salary,$2000.00,12/10/2026\n",
+         false},
+        // A debit the bank writes with its minus sign still leaves the account.
+        {"\xEF\xBB\xBF\"Date\",\"Check\",\"Description\",\"Debit\",\"Credit\"\r\n"
+         "\"12/3/2026\",\"102\",\"Rent\",\"-25.05\",\"\"\r\n"
+         "\"12/10/2026\",\"\",\"Salary\",\"\",\"2000\"\r\n",
+         false},
+    };
+    const std::vector<std::string> expected = {"2026-12-03 25.05- 102 Rent",
+                                               "2026-12-10 2000.00+ 0 Salary"};
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file("s.csv", c.text);
+        Statement st;
+        std::string error;
+        ASSERT_EQ(read_statement("s.csv", CsvOptions{c.decimal_comma, {}}, st, error), 0)
+            << c.text << error;
+        EXPECT_EQ(st.format, "CSV");
+        EXPECT_EQ(items_of(st), expected) << c.text;
+        EXPECT_EQ(st.items[1].line, 3) << c.text;
+    }
+    // Two-digit years: 70 to 99 are the 1900s, 00 to 69 the 2000s.
+    TempDir dir;
+    write_file("y.csv", "Date,Amount\n01/02/70,1.00\n12/31/69,2.00\n02/29/00,3.00\n");
+    Statement st;
+    std::string error;
+    ASSERT_EQ(read_statement("y.csv", CsvOptions{false, {}}, st, error), 0) << error;
+    EXPECT_EQ(items_of(st), (std::vector<std::string>{"1970-01-02 1.00+ 0 ", "2069-12-31 2.00+ 0 ",
+                                                      "2000-02-29 3.00+ 0 "}));
 }
 
 TEST(Reconcile, TheBanksTextReachesTheTerminalWithoutControlCharacters) {
