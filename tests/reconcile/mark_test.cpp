@@ -1,10 +1,14 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,9 @@ struct ChildRun {
 };
 
 // The command in a child process, as one run of the binary: the account's
-// lock it takes ends with that process.
-ChildRun run_in_child(const std::vector<std::string>& args) {
+// lock it takes ends with that process. file_limit, when not 0, is the
+// largest file the child may write.
+ChildRun run_in_child(const std::vector<std::string>& args, rlim_t file_limit = 0) {
     std::string out_path = "/tmp/talveno-mark-out-" + std::to_string(getpid());
     std::string err_path = "/tmp/talveno-mark-err-" + std::to_string(getpid());
     std::fflush(stdout);
@@ -36,6 +41,11 @@ ChildRun run_in_child(const std::vector<std::string>& args) {
     if (pid == 0) {
         std::freopen(out_path.c_str(), "w", stdout);
         std::freopen(err_path.c_str(), "w", stderr);
+        if (file_limit != 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{file_limit, file_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<std::string> copies = args;
         std::vector<char*> argv;
         for (std::string& a : copies) argv.push_back(a.data());
@@ -85,6 +95,19 @@ std::vector<Register> load_series() {
         files.push_back(reg);
     }
     return files;
+}
+
+// The names in the current directory: a save that left a temporary file or
+// a record of renames behind would show here.
+std::set<std::string> directory_names() {
+    std::set<std::string> names;
+    DIR* d = opendir(".");
+    if (d == nullptr) return names;
+    // The lock file stays, as the program leaves it.
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, "checking.lck") != 0) names.insert(e->d_name);
+    closedir(d);
+    return names;
 }
 
 std::string all_bytes() {
@@ -205,6 +228,40 @@ TEST(ReconcileMark, ASeriesTheRecomputationWouldChangeIsRefusedUntouched) {
     EXPECT_NE(run.err.find("checking.002 row 2: its stored total"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
     EXPECT_FALSE(path_exists("checking.old"));
+}
+
+// The files are written in series order and the active file, far longer
+// than the others, is refused by the disk: the closed file written before it
+// must not be renamed into place either.
+TEST(ReconcileMark, ASaveTheDiskRefusesMarksNothingInAnyFile) {
+    TempDir dir;
+    std::vector<RowSpec> many;
+    for (int i = 0; i < 80; ++i) many.push_back({0, 'O', '+', 1, 0, "Old deposit"});
+    many.push_back({0, ' ', '+', 2000, 0, "Salary"});
+    write_series({0, 'O', '+', 500, 0, ""},
+                 {{{{101, ' ', '-', 100, 0, "Check in 001"}}, "10/31/26"}, {many, "12/31/26"}});
+    write_file("stmt.ofx", ofx1_statement({{"2026-10-05", "-100.00", 101, "Check 101", "0"},
+                                           {"2026-12-15", "2000.00", 0, "Payroll", "0"}},
+                                          "2480.00"));
+    std::set<std::string> names_before = directory_names();
+    std::string before = read_file("checking.001") + read_file("checking.act");
+    size_t closed_size = read_file("checking.001").size();
+    size_t active_size = read_file("checking.act").size();
+    ASSERT_GT(active_size, closed_size + 3000);
+    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"}, closed_size + 2000);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("nothing was marked: checking.act could not be saved"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file("checking.001") + read_file("checking.act"), before);
+    EXPECT_EQ(directory_names(), names_before);
+
+    // Without the limit the same command marks both files.
+    ChildRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(later.status, 0) << later.out << later.err;
+    EXPECT_NE(later.out.find("Marked 2 rows and saved checking.001, checking.act"),
+              std::string::npos)
+        << later.out;
 }
 
 }  // namespace
