@@ -20,13 +20,13 @@ namespace {
 // A closed file of earlier, marked rows (one an old salary) and an active
 // file with this month's: checks 102 to 104, a salary, two ATM withdrawals
 // of the same amount and a fee already marked.
-void write_account() {
+void write_account(const char* outstanding_comment = "Outstanding") {
     write_series(
         {0, 'O', '+', 1000, 0, ""},
         {{{{101, 'O', '-', 100, 0, "Old check"}, {0, 'O', '+', 2000, 0, "Salary"}}, "11/30/26"},
          {{{102, ' ', '-', 25, 5, "Rent"},
            {103, ' ', '-', 40, 0, "Grocer"},
-           {104, ' ', '-', 12, 0, "Outstanding"},
+           {104, ' ', '-', 12, 0, outstanding_comment},
            {0, ' ', '+', 2000, 0, "Salary"},
            {0, ' ', '-', 10, 0, "ATM"},
            {0, ' ', '-', 10, 0, "ATM"},
@@ -180,6 +180,39 @@ TEST(Reconcile, ReportListsEachSectionInColumnsWithFileAndRow) {
               "Register balance after marking:         4849.95+\n"
               "Difference:                              255.00+\n"
               "Differences remain.\n");
+}
+
+// In the file at path: the lines after the first line of from (which opens
+// a line) up to the next line that starts with to.
+std::string block_of(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = read_file(path);
+    size_t start = text.find("\n" + from);
+    if (start == std::string::npos) return "";
+    start = text.find('\n', start + 1) + 1;
+    size_t end = text.find("\n" + to, start);
+    return end == std::string::npos ? "" : text.substr(start, end + 1 - start);
+}
+
+// The example report of the README and of the manual is what the command
+// prints for that account and statement.
+TEST(Reconcile, TheReadmeAndManualExampleIsTheReport) {
+    TempDir dir;
+    write_account("12/08 Books");
+    std::vector<BankItem> items = DECEMBER;
+    const char* names[] = {"Check 102",      "Check 103",   "ACME PAYROLL", "ATM withdrawal",
+                           "ATM withdrawal", "Monthly fee", "Transfer in"};
+    for (size_t i = 0; i < items.size(); ++i) items[i].name = names[i];
+    write_file("december.csv", csv_comma_statement(items));
+    CommandRun run = run_command(reconcile_command, {"reconcile", "december.csv"});
+    EXPECT_EQ(run.status, 1) << run.err;
+
+    const std::string source = TALVENO_SOURCE_DIR;
+    std::string readme = block_of(source + "/README.md", "$ talveno reconcile december.csv", "```");
+    std::string manual = block_of(source + "/man/talveno.1", ".EX\nStatement: december.csv", ".EE");
+    ASSERT_FALSE(manual.empty());
+    for (size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.erase(at, 1);
+    EXPECT_EQ(readme, run.out);
+    EXPECT_EQ(manual, run.out);
 }
 
 TEST(Reconcile, StatusZeroWhenTheBalanceAfterMarkingIsTheBanks) {
