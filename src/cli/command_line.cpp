@@ -106,7 +106,10 @@ void show_help(const FrontDoor& door) {
             int w = static_cast<int>(std::strlen(c->name) + 1 + std::strlen(c->arguments));
             std::fprintf(out, "  %s %s%*s  %s\n", c->name, c->arguments, width - w, "", c->summary);
         }
-        std::fputs("A directory named like a command is reached as ./NAME.\n", out);
+        std::fputs(
+            "'talveno COMMAND --help' gives all its options. A directory named like a\n"
+            "command is reached as ./NAME.\n",
+            out);
     }
     std::fputs(
         "\n"

@@ -65,8 +65,9 @@ TEST(AccountLockBinary, SecondRunIsRefusedBeforeTheTerminal) {
 
     Ended refused = run_talveno();
     EXPECT_EQ(refused.status, EXIT_ACCOUNT_IN_USE);
-    EXPECT_NE(refused.err.find("Another talveno is using the account in " + outer.path() + "/account"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("Another talveno is using the account in " + outer.path() + "/account"),
+        std::string::npos)
         << refused.err;
 
     kill(holder, SIGKILL);

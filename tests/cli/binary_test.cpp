@@ -86,6 +86,16 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         {{"--version"}, 0, version, ""},
         {{"-V"}, 0, version, ""},
         {{"-Vh"}, 0, version, ""},
+        // A command's own --help, not the front door's.
+        {{"reconcile", "--help"},
+         0,
+         "usage: talveno reconcile [--mark] [--column ROLE=HEADER]... [--decimal-comma]\n"
+         "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n",
+         ""},
+        {{"export", "--help"},
+         0,
+         "usage: talveno export [--format=csv|ledger] [--account NAME] [DIR]\n",
+         ""},
         {{"--bogus"}, 2, "", std::string("talveno: unknown option '--bogus'\n") + HINT},
         {{"--bogus=1"}, 2, "", std::string("talveno: unknown option '--bogus'\n") + HINT},
         {{"-x"}, 2, "", std::string("talveno: unknown option '-x'\n") + HINT},

@@ -154,7 +154,8 @@ TEST(CommandLine, HelpListsTheCommandsOfTheTable) {
     EXPECT_NE(r.out.find("\nCommands:\n"
                          "  probe STATEMENT [DIR]  match a statement\n"
                          "  other [DIR]            write the register\n"
-                         "A directory named like a command is reached as ./NAME.\n"),
+                         "'talveno COMMAND --help' gives all its options. A directory named "
+                         "like a\ncommand is reached as ./NAME.\n"),
               std::string::npos)
         << r.out;
     Outcome bare = run({"--help"}, empty_table);
