@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 
+// The grid and what writes to it: the cursor, the text window, the colours.
 struct ConsoleState {
     unsigned char ch[SCREEN_ROWS][SCREEN_COLS];
     uint8_t attr[SCREEN_ROWS][SCREEN_COLS];
@@ -14,6 +15,7 @@ struct ConsoleState {
     int text_color, background_color;
 };
 
+// The one console of the process, which the backends show.
 extern ConsoleState console;
 
 // What a backend does for the console: show the grid and supply keys. The

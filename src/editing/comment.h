@@ -1,6 +1,7 @@
 // Editing the comment of the highlighted row.
 #pragma once
 
+// The columns of a comment on the screen and in the file.
 constexpr int COMMENT_PLACES = 19;
 
 // Edits the comment in place in the 19 columns starting at the cursor:

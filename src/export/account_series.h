@@ -16,6 +16,7 @@ struct SeriesFile {
     int last_row;  // entry_count + active - 1
 };
 
+// An account: its directory and every file of its series, oldest first.
 struct AccountSeries {
     std::string dir;  // the account directory as given
     std::vector<SeriesFile> files;

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+// A day, the year in full (1990, not 90).
 struct CalendarDate {
     int year;
     int month;

@@ -14,7 +14,6 @@
 #include "console/console.h"
 #include "files/account_file.h"
 #include "files/file_names.h"
-#include "files/file_names.h"
 #include "register/register.h"
 
 namespace {
@@ -73,15 +72,15 @@ int read_later_file(const char* name) {
 
 [[noreturn]] void end_walk(Transaction& t, int status, const char* format, const char* name) {
     transaction_abandon(t);
-    if (std::strchr(format, '%'))
-        fatal_exit(status, format, name);
+    if (std::strchr(format, '%')) fatal_exit(status, format, name);
     fatal_exit(status, "%s", format);
 }
 
 [[noreturn]] void end_failed_save() {
     int e = write_problem.error;
     bool while_writing = e == ENOSPC || e == EFBIG || e == EDQUOT || e == EIO;
-    fatal_exit(EXIT_SAVE_CREATE, while_writing ? MSG_WRITE : MSG_CREATE, write_problem.file.c_str());
+    fatal_exit(EXIT_SAVE_CREATE, while_writing ? MSG_WRITE : MSG_CREATE,
+               write_problem.file.c_str());
 }
 
 void end_on_failure(int result) {
@@ -107,7 +106,9 @@ bool is_series_name(const char* name) {
     return true;
 }
 
-void stamp_save_time() { clock_now(reg.last_date, reg.last_time); }
+void stamp_save_time() {
+    clock_now(reg.last_date, reg.last_time);
+}
 
 int transaction_add_register(Transaction& t, const char* name) {
     stamp_save_time();

@@ -6,10 +6,11 @@
 
 // Results of the saves (the values of the write results).
 constexpr int SAVE_OK = WRITE_OK;
-constexpr int SAVE_FAILED = WRITE_FAILED;          // nothing changed; write_problem says why
+constexpr int SAVE_FAILED = WRITE_FAILED;            // nothing changed; write_problem says why
 constexpr int SAVE_NOT_DURABLE = WRITE_NOT_DURABLE;  // saved, but the disk did not confirm it
 constexpr int SAVE_UNFINISHED = WRITE_UNFINISHED;    // partly in place; the next start completes it
 
+// The Register's last_date and last_time become now: the time of this save.
 void stamp_save_time();
 
 // Stamps the save time, turns the marks into 'O' and adds the Register's
@@ -35,6 +36,7 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
 // fsynced before it is renamed into place. Returns false (errno set) on any
 // failure, leaving path untouched.
 bool write_file_durably(const char* path, const char* data, unsigned long size);
+// True when name leads to something on the disk (a link is followed).
 bool file_exists(const char* name);
 // True when new files can be made and renamed in the directory of name, as
 // every save needs (a directory can be read-only while its files are not).

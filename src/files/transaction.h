@@ -10,8 +10,9 @@
 
 // Results of the writes of this layer.
 constexpr int WRITE_OK = 0;
-constexpr int WRITE_FAILED = 1;       // every file is as it was; write_problem says why
-constexpr int WRITE_NOT_DURABLE = 2;  // in place, but the directory sync failed: a crash may undo it
+constexpr int WRITE_FAILED = 1;  // every file is as it was; write_problem says why
+// In place, but the directory sync failed: a crash may undo it.
+constexpr int WRITE_NOT_DURABLE = 2;
 // A rename failed after the intent record was in place: part of the change
 // is there, and the next start (recover_transactions) puts in the rest.
 constexpr int WRITE_UNFINISHED = 3;
@@ -44,7 +45,7 @@ struct PendingFile {
     std::string target;  // where the bytes go: name, or the file a link of that name leads to
     std::string temp;    // the new contents, synced
     bool rotate;
-    bool existed;        // target held a file before the change
+    bool existed;  // target held a file before the change
 };
 
 // A change in progress. Start with transaction_begin, add every file, then
@@ -54,6 +55,7 @@ struct Transaction {
     std::vector<std::string> temps;  // every temporary file made so far
 };
 
+// An empty change.
 void transaction_begin(Transaction& t);
 // Writes data under a temporary name beside the target of name and syncs it.
 // The temporary file gets the owner, group and mode of the file it replaces,

@@ -17,13 +17,23 @@ struct PromptLine {
 // only a line that takes any key, and then the result is 0.
 int ask_prompt(const PromptLine& line);
 
+// The questions and notices of the register. Each returns its answering
+// key in lower case: 'y' or 'n', 'g' or Escape for the printer, any key
+// for a notice.
 int ask_are_you_sure();
+// Whether to save; for a closed file, whether to update it and the files after it.
 int ask_save_file();
+// A check number of 0 was typed: the entry starts over after a key.
 void tell_minimum_check_number();
+// The file has no slot left for an inserted row.
 void tell_no_room();
+// Taking the mark off a row verified in an earlier save.
 int ask_unmark_verified();
+// Before a print job: 'g' to go, Escape to cancel.
 int ask_printer_ready();
+// At the end of the listing; 'f' ends the job with a form feed.
 int ask_form_feed();
+// The printer cannot take the job: 'g' to try again, Escape to cancel.
 int ask_printer_retry();
 // A notice while the program waits on the print spooler (a few seconds at
 // most); shown on the terminal at once, and wiped afterwards.

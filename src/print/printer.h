@@ -33,6 +33,7 @@ const PrinterBackend* printer_backend();
 
 // Text is held back until printer_flush (or printer_close_job).
 void printer_write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Passes what is held back on to the backend now; a failure sets the error state.
 void printer_flush();
 // Set when a job could not be opened or text could not be passed on; only
 // printer_open_job clears it.

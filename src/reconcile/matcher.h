@@ -11,6 +11,7 @@ struct RowRef {
     int row;
 };
 
+// How a statement item stands against the register.
 enum MatchKind {
     MATCHED_MARKED,    // matched, the row already marked
     MATCHED_UNMARKED,  // matched, the row not yet marked: what --mark marks
@@ -24,6 +25,7 @@ struct ItemMatch {
     RowRef row;  // not used for NOT_IN_REGISTER
 };
 
+// The statement against the series: what the report shows and --mark marks.
 struct Reconciliation {
     std::vector<ItemMatch> items;     // one per statement item, in its order
     std::vector<RowRef> outstanding;  // unmarked rows no item speaks of, in series order

@@ -20,6 +20,7 @@ struct StatementItem {
     Money balance;
 };
 
+// A whole statement as read, its items in the order the file lists them.
 struct Statement {
     std::string path;
     std::string format;  // "OFX" or "CSV"
