@@ -13,15 +13,24 @@ namespace {
 
 TEST(TmuxClock, AFixedTimeStandsStillWhileRealTimePasses) {
     TempDir dir;
-    // One process reads the clock twice with real time between: the pause
-    // runs without the preloaded clock. (Each new process starts a running
-    // clock at the given time again, so two date commands would not tell.)
+    // One process reads the clock twice with real time between: the wait
+    // runs without the preloaded clock, until the real clock shows a second
+    // two later than at its start, so more than a whole second has passed.
+    // (Each new process starts a running clock at the given time again, so
+    // two date commands would not tell.)
+    std::string real_wait = dir.path() + "/real_wait.sh";
+    write_file(real_wait,
+               "#!/bin/sh\n"
+               "start=$(date +%s)\n"
+               "while [ \"$(date +%s)\" -lt $((start + 2)) ]; do sleep 0.1; done\n"
+               "echo \"real clock moved on\"\n");
+    ASSERT_EQ(chmod(real_wait.c_str(), 0700), 0);
     std::string script = dir.path() + "/two_times.sh";
     write_file(script,
                "#!/bin/sh\n"
                "exec perl -MPOSIX -e '"
                "print strftime(\"before %m/%d/%y %H:%M:%S\\n\", localtime);"
-               "system(\"env -u LD_PRELOAD sleep 1.2\");"
+               "system(\"env -u LD_PRELOAD ./real_wait.sh\") == 0 or exit 3;"
                "print strftime(\"after %m/%d/%y %H:%M:%S\\n\", localtime);'\n");
     ASSERT_EQ(chmod(script.c_str(), 0700), 0);
     TmuxSession s;
@@ -31,6 +40,7 @@ TEST(TmuxClock, AFixedTimeStandsStillWhileRealTimePasses) {
     EXPECT_EQ(status, 0);
     std::string screen = tmux_capture(s);
     EXPECT_NE(screen.find("before 06/15/90 14:30:00\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("real clock moved on\n"), std::string::npos) << screen;
     EXPECT_NE(screen.find("after 06/15/90 14:30:00\n"), std::string::npos) << screen;
 }
 
