@@ -71,14 +71,7 @@ TEST(ConvertInTerminal, ConvertsAndWorksInTheNewSeries) {
     ASSERT_TRUE(tmux_wait_for(s, "0611")) << tmux_capture(s);
     EXPECT_NE(tmux_capture(s).find("481.00"), std::string::npos) << tmux_capture(s);
 
-    tmux_send_keys(s, {"Escape"});
-    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit")) << tmux_capture(s);
-    tmux_send_keys(s, {"4"});
-    answer(s, "Are You Sure (y/n)?", "y");
-    answer(s, "Do you wish to save the current version of the file? (Y/N)", "y");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(quit_through_menu(s, "y"));
 
     std::string closed = read_file("checking.001");
     EXPECT_EQ(closed.substr(0, 35), "2.00  checking.act  checking.act \r\n");

@@ -35,22 +35,6 @@ void start_on_series(TmuxSession& s, const TempDir& dir) {
     ASSERT_TRUE(tmux_wait_for(s, "100.00-")) << tmux_capture(s);
 }
 
-// Escape on its own, so that the next key is not read as an Alt chord.
-void open_menu(TmuxSession& s) {
-    tmux_send_keys(s, {"Escape"});
-    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit  (?) Help  (0) Cancel")) << tmux_capture(s);
-}
-
-void quit_without_saving(TmuxSession& s) {
-    open_menu(s);
-    tmux_send_keys(s, {"4"});
-    answer(s, "Are You Sure (y/n)?", "y");
-    answer(s, "Do you wish to save the current version of the file? (Y/N)", "n");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
-    EXPECT_EQ(status, 0);
-}
-
 }  // namespace
 
 TEST(MenuInTerminal, SaveStampsTheFileThenQuitEnds) {
@@ -64,7 +48,7 @@ TEST(MenuInTerminal, SaveStampsTheFileThenQuitEnds) {
     std::string saved = read_file("checking.act");
     EXPECT_NE(saved.find("06/15/90   14:30:"), std::string::npos) << saved;
     EXPECT_TRUE(path_exists("checking.old"));
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
 }
 
 TEST(MenuInTerminal, CancelledSaveWritesNothing) {
@@ -77,7 +61,7 @@ TEST(MenuInTerminal, CancelledSaveWritesNothing) {
     answer(s, "Are You Sure (y/n)?", "n");
     EXPECT_FALSE(path_exists("checking.old"));
     EXPECT_EQ(read_file("checking.act"), crlf(ACTIVE_FILE));
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
 }
 
 TEST(MenuInTerminal, MovesToThePreviousFileAndBack) {
@@ -99,7 +83,7 @@ TEST(MenuInTerminal, MovesToThePreviousFileAndBack) {
     answer(s, "Do you wish to update the current and subsequent files? (Y/N)", "n");
     ASSERT_TRUE(tmux_wait_for(s, "100.00-")) << tmux_capture(s);
     EXPECT_EQ(read_file("checking.001"), crlf(CLOSED_FILE));
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
 }
 
 TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
@@ -122,7 +106,7 @@ TEST(MenuInTerminal, PrintWithNoServerAsksToRetryAndEscapeGivesUp) {
     answer(s, retry, "Escape");
     std::string screen = tmux_capture(s);
     EXPECT_NE(screen.find("100.00-"), std::string::npos) << screen;
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
 }
 
 namespace {
@@ -173,5 +157,5 @@ TEST(MenuInTerminal, PrintFullListReachesTheQueueByteForByte) {
     std::string job;
     ASSERT_TRUE(private_cups_next_job(guard.cups, job, 20000)) << private_cups_log(guard.cups);
     EXPECT_EQ(job, SERIES_JOB);
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
 }

@@ -49,10 +49,9 @@ std::string at(TmuxSession& s, int row, int col, int width) {
     int width = static_cast<int>(text.size());
     if (eventually([&] { return at(s, row, col, width) == text; }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "row " << row << " col " << col << " reads \"" << at(s, row, col, width)
-           << "\", not \"" << text << "\"\n"
-           << tmux_capture(s);
+    return ::testing::AssertionFailure() << "row " << row << " col " << col << " reads \""
+                                         << at(s, row, col, width) << "\", not \"" << text << "\"\n"
+                                         << tmux_capture(s);
 }
 
 ::testing::AssertionResult cursor_at(TmuxSession& s, int row, int col) {
@@ -102,8 +101,8 @@ bool terminal_queues_empty(TmuxSession& s) {
     int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     int in = -1, out = -1;
-    bool empty = ioctl(fd, TIOCINQ, &in) == 0 && ioctl(fd, TIOCOUTQ, &out) == 0 && in == 0 &&
-                 out == 0;
+    bool empty =
+        ioctl(fd, TIOCINQ, &in) == 0 && ioctl(fd, TIOCOUTQ, &out) == 0 && in == 0 && out == 0;
     close(fd);
     return empty;
 }
@@ -136,14 +135,13 @@ ReadMark read_mark(TmuxSession& s) {
     if (eventually([&] {
             if (std::filesystem::exists(s.dir + "/status")) return true;
             reads = bytes_read(before.pid);
-            return reads > before.reads && blocked_waiting(before.pid) &&
-                   terminal_queues_empty(s);
+            return reads > before.reads && blocked_waiting(before.pid) && terminal_queues_empty(s);
         }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the program (pid " << before.pid << ") read " << reads
-                                         << " bytes, " << before.reads
-                                         << " before, and does not wait for a key\n"
-                                         << tmux_capture(s);
+    return ::testing::AssertionFailure()
+           << "the program (pid " << before.pid << ") read " << reads << " bytes, " << before.reads
+           << " before, and does not wait for a key\n"
+           << tmux_capture(s);
 }
 
 }  // namespace
@@ -172,4 +170,19 @@ void answer(TmuxSession& s, const std::string& question, const std::string& key)
     ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
     tmux_send_keys(s, {key});
     ASSERT_TRUE(tmux_wait_gone(s, question)) << tmux_capture(s);
+}
+
+void open_menu(TmuxSession& s) {
+    tmux_send_keys(s, {"Escape"});
+    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit  (?) Help  (0) Cancel")) << tmux_capture(s);
+}
+
+void quit_through_menu(TmuxSession& s, const std::string& save_answer) {
+    open_menu(s);
+    tmux_send_keys(s, {"4"});
+    answer(s, "Are You Sure (y/n)?", "y");
+    answer(s, "Do you wish to save the current version of the file? (Y/N)", save_answer);
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
+    EXPECT_EQ(status, 0);
 }

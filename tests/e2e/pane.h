@@ -43,3 +43,11 @@ void type(TmuxSession& s, const std::string& text);
 // Waits for question on the pane, sends key, and waits until the question is
 // gone; a fatal failure when either wait runs out.
 void answer(TmuxSession& s, const std::string& question, const std::string& key);
+
+// Escape on its own (so that the next key is not read as an Alt chord), and
+// waits for the Escape menu.
+void open_menu(TmuxSession& s);
+
+// Quits through the Escape menu, save_answer ("y" or "n") to the save
+// question, and expects the program to end with status 0.
+void quit_through_menu(TmuxSession& s, const std::string& save_answer);

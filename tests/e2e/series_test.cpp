@@ -34,17 +34,6 @@ void past_the_title(TmuxSession& s, const TempDir& dir) {
     tmux_send_keys(s, {"Enter"});
 }
 
-void quit_without_saving(TmuxSession& s) {
-    tmux_send_keys(s, {"Escape"});
-    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit")) << tmux_capture(s);
-    tmux_send_keys(s, {"4"});
-    answer(s, "Are You Sure (y/n)?", "y");
-    answer(s, "Do you wish to save the current version of the file? (Y/N)", "n");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
-    EXPECT_EQ(status, 0);
-}
-
 // A first file with 498 transactions and its new-entry row on slot 499: checks of
 // 12.34 from number 101, every third row a deposit of 100.00, every fifth marked.
 std::string full_active_file() {
@@ -101,7 +90,7 @@ TEST(SeriesInTerminal, FirstRunCreatesTheAccount) {
     std::string expected = fixture("new_account_worked_example.act");
     expected.replace(expected.find("14:30:00"), 8, shown_time);
     EXPECT_EQ(read_file("checking.act"), expected);
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
     EXPECT_EQ(read_file("checking.act"), expected);
 }
 
@@ -141,7 +130,7 @@ TEST(SeriesInTerminal, FullFileContinuesInANewOne) {
     EXPECT_NE(screen_row(s, 7).find("0434"), std::string::npos) << tmux_capture(s);
     EXPECT_NE(screen_row(s, 2).find("OFF"), std::string::npos) << tmux_capture(s);
     EXPECT_EQ(screen_row(s, 8).find("0"), std::string::npos) << tmux_capture(s);
-    quit_without_saving(s);
+    quit_through_menu(s, "n");
 
     std::string closed = read_file("checking.001");
     EXPECT_EQ(closed.substr(0, 35), "2.00  checking.act  checking.act \r\n");

@@ -59,16 +59,7 @@ TEST(WorkingRegisterE2E, EntriesMarksAndACorrectionReachTheFile) {
     EXPECT_TRUE(shows(s, 25, 1, std::string(79, ' ')));
 
     // Quit through the Escape menu and save.
-    tmux_send_keys(s, {"Escape"});
-    ASSERT_TRUE(tmux_wait_for(s, "(4) Quit"));
-    type(s, "4");
-    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
-    type(s, "y");
-    ASSERT_TRUE(tmux_wait_for(s, "save the current version"));
-    type(s, "y");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(quit_through_menu(s, "y"));
 
     std::string file = read_file("checking.act");
     EXPECT_NE(file.find("   4   06/16/90   09:05:07\r\n"), std::string::npos) << file;
