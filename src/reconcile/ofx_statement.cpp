@@ -63,8 +63,11 @@ struct LineCounter {
 bool element_text(const std::string& text, const std::string& up, size_t begin, size_t end,
                   const char* tag, std::string& out, size_t& at) {
     std::string open = std::string("<") + tag + ">";
-    size_t p = up.find(open, begin);
-    if (p == std::string::npos || p >= end) return false;
+    // Within the block only: a tag missing from every block costs one pass.
+    auto last = up.begin() + static_cast<long>(std::min(end, up.size()));
+    auto found = std::search(up.begin() + static_cast<long>(begin), last, open.begin(), open.end());
+    if (found == last) return false;
+    size_t p = static_cast<size_t>(found - up.begin());
     at = p;
     size_t v = p + open.size();
     size_t stop = text.find_first_of("<\r\n", v);
@@ -86,7 +89,25 @@ struct TextBlock {
     bool has_amount;
     std::string amount_text;
     int amount_line;
+    bool has_date;
+    CalendarDate date;  // DTPOSTED's day as the bank wrote it
 };
+
+// The day of an OFX date (YYYYMMDD, then perhaps a time and a zone). The
+// time and zone are not applied: the day the bank wrote is the day it means,
+// where libofx's conversion through a time zone can move it to the next one.
+bool ofx_day(const std::string& s, CalendarDate& out) {
+    if (s.size() < 8) return false;
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (s[static_cast<size_t>(i)] < '0' || s[static_cast<size_t>(i)] > '9') return false;
+        v[i] = s[static_cast<size_t>(i)] - '0';
+    }
+    CalendarDate d{v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]};
+    if (!valid_date(d.year, d.month, d.day)) return false;
+    out = d;
+    return true;
+}
 
 std::vector<TextBlock> transaction_blocks(const std::string& text, const std::string& up) {
     std::vector<TextBlock> blocks;
@@ -101,8 +122,11 @@ std::vector<TextBlock> transaction_blocks(const std::string& text, const std::st
         if (close != std::string::npos && close < p) close = up.find("</STMTTRN>", p);
         if (list_end != std::string::npos && list_end < p) list_end = up.find("</BANKTRANLIST>", p);
         size_t end = std::min({next, close, list_end, text.size()});
-        TextBlock b{lines.at(p), false, std::string(), 0};
+        TextBlock b{lines.at(p), false, std::string(), 0, false, CalendarDate{}};
         size_t at = 0;
+        std::string posted;
+        if (element_text(text, up, p, end, "DTPOSTED", posted, at))
+            b.has_date = ofx_day(posted, b.date);
         if (element_text(text, up, p, end, "TRNAMT", b.amount_text, at)) {
             b.has_amount = true;
             b.amount_line = lines.at(at);
@@ -183,7 +207,10 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
                           "TRNAMT: \"" + blocks[i].amount_text + "\" was read otherwise");
             return STATEMENT_BAD;
         }
-        if (t.date_posted_valid) {
+        if (blocks[i].has_date) {
+            item.date = blocks[i].date;
+            item.has_date = true;
+        } else if (t.date_posted_valid) {
             // Dates without a zone are in GMT by the OFX rules, as libofx reads them.
             time_t when = t.date_posted;
             struct tm tm {};

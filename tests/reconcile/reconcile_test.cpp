@@ -329,6 +329,29 @@ TEST(Reconcile, CsvColumnsByTheirUsualNamesInAnyCaseAndOrderAndEveryDateForm) {
                                                       "2000-02-29 3.00+ 0 "}));
 }
 
+// The day the bank wrote, whatever time and zone follow it.
+TEST(Reconcile, OfxDatesAreTheDaysTheBankWrote) {
+    TempDir dir;
+    std::string text = ofx2_statement({{"2026-12-03", "-1.00", 0, "a", ""},
+                                       {"2026-12-04", "-2.00", 0, "b", ""},
+                                       {"2026-12-05", "-3.00", 0, "c", ""}},
+                                      "0.00");
+    for (const auto& [day, with_time] :
+         {std::pair<std::string, std::string>{"20261204", "20261204220000.000[-5:EST]"},
+          {"20261205", "20261205000000[+13:NZDT]"}}) {
+        size_t at = text.find("<DTPOSTED>" + day);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 10, 8, with_time);
+    }
+    write_file("s.ofx", text);
+    Statement st;
+    std::string error;
+    ASSERT_EQ(read_statement("s.ofx", CsvOptions{false, {}}, st, error), 0) << error;
+    EXPECT_EQ(items_of(st),
+              (std::vector<std::string>{"2026-12-03 1.00- 0 a", "2026-12-04 2.00- 0 b",
+                                        "2026-12-05 3.00- 0 c"}));
+}
+
 TEST(Reconcile, TheBanksTextReachesTheTerminalWithoutControlCharacters) {
     TempDir dir;
     write_account();
