@@ -24,6 +24,7 @@
 #include "print/small_register.h"
 #include "support/child_run.h"
 #include "support/memory_printer.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -119,16 +120,11 @@ namespace {
 // An active file of the given number of transactions, each numbered after
 // its row, so that the listing runs over pages.
 void load_numbered_register(int rows) {
-    clear_register();
-    is_active_file = 1;
-    reg.entry_count = static_cast<uint16_t>(rows + 1);
-    for (int i = 0; i <= rows + 1; ++i) {
-        char comment[20];
-        std::snprintf(comment, sizeof comment, "Row %d", i);
-        set_row(i, static_cast<uint16_t>(i), i % 3 == 0 ? 'O' : ' ', make_money('-', 12, 5),
-                make_money('+', static_cast<uint32_t>(1000 - i), 95),
-                make_money('+', static_cast<uint32_t>(1000 - 2 * i), 5), comment);
-    }
+    TestRegister spec;
+    for (int i = 0; i <= rows + 1; ++i)
+        spec.rows.push_back({static_cast<uint16_t>(i), i % 3 == 0 ? 'O' : ' ',
+                             make_money('-', 12, 5), "Row " + std::to_string(i)});
+    build_register(spec);
 }
 
 struct PaperCase {

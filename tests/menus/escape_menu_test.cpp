@@ -14,6 +14,7 @@
 #include "register/register.h"
 #include "screen/screen.h"
 #include "support/memory_printer.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,13 +25,10 @@ const std::string BLANK_ROW(80, ' ');
 // slot 0 with row `highlighted` highlighted; the cursor is where the row
 // editor leaves it.
 void show_register(const std::vector<uint16_t>& numbers, int highlighted) {
-    clear_register();
-    is_active_file = 0;
-    reg.entry_count = static_cast<uint16_t>(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        Money m = make_money('+', 10, 0);
-        set_row(static_cast<int>(i), numbers[i], ' ', m, m, m, "");
-    }
+    TestRegister spec;
+    spec.active = false;
+    for (uint16_t number : numbers) spec.rows.push_back({number, ' ', make_money('+', 10, 0)});
+    build_register(spec);
     headless_reset();
     draw_page(0);
     highlight_row(highlighted, highlighted);

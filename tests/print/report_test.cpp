@@ -13,6 +13,7 @@
 #include "register/register.h"
 #include "support/child_run.h"
 #include "support/memory_printer.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -324,13 +325,11 @@ TEST(RegisterListing, PageBreaksAfterRow32AndThenEvery51) {
 }
 
 TEST(RegisterListing, CheckNumberSevenAndPageOneHeading) {
-    clear_register();
-    is_active_file = 0;
-    reg.entry_count = 2;
-    set_row(0, 0, 'O', make_money('+', 500, 0), make_money('+', 500, 0), make_money('+', 500, 0),
-            "");
-    set_row(1, 7, ' ', make_money('-', 25, 5), make_money('+', 474, 95), make_money('+', 500, 0),
-            "A comment longer than nineteen");
+    TestRegister spec;
+    spec.active = false;
+    spec.rows = {{0, 'O', make_money('+', 500, 0)},
+                 {7, ' ', make_money('-', 25, 5), "A comment longer than nineteen"}};
+    build_register(spec);
     printer_use_memory();
     print_register_listing(0, 22);
     printer_flush();
