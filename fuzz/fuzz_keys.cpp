@@ -11,7 +11,8 @@
 // itself: two bytes give the length of a file that follows them, put as
 // "checking.act" (5) or as a closed "checking.001" before a small active
 // file, opened first with Previous file (6). Account 7 is hostile: figures
-// wider than every field, cents far above 99, eight dollar digits.
+// wider than every field (on the first screen already), cents far above 99,
+// eight dollar digits.
 //
 // Findings: a sanitizer report or signal in the child, an exit status the
 // program does not have, a run that goes on for seconds without reading a key,
@@ -149,7 +150,9 @@ std::string hostile_account() {
                   "\"X\"102  \"+\"1.999  \"-\"18446744073709551617.0  %s  \"%-19s\" \r\n", wide,
                   "cents");
     text += line;
-    text += entry_line(' ', 103, '-', 0, 0, 0, 0, " ");
+    // The new-entry row too, so that the first screen's header shows them.
+    std::snprintf(line, sizeof line, "\" \"103  \"-\"0.0  %s  %s  \"%-19s\" \r\n", wide, wide, " ");
+    text += line;
     return text;
 }
 
@@ -272,7 +275,7 @@ std::vector<int> prepare_run(const uint8_t* data, size_t size, const std::string
     bool terminal_bytes = (data[0] & 0x80) != 0;
     size_t start = 1;
     std::string given, first_keys;
-    if (which >= 5 && size >= 3) {
+    if ((which == 5 || which == 6) && size >= 3) {
         size_t length = (static_cast<size_t>(data[1]) | static_cast<size_t>(data[2]) << 8) % 4096u;
         start = 3 + length < size ? 3 + length : size;
         given.assign(reinterpret_cast<const char*>(data) + 3, start - 3);
