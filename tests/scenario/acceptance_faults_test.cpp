@@ -152,18 +152,50 @@ TEST(AcceptanceFaults, RegressFileChangeToAMissingFileSaysSoAndStays) {
         file_text("checking.001", "checking.act", 1,
                   entry(' ', 100, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
                       entry(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
-    ScenarioResult told = run({{"checking.act", active}}, "x{ESC}fpy");
-    ASSERT_TRUE(told.exited) << told.error_output;
-    EXPECT_EQ(told.exit_status, 97);
-    EXPECT_EQ(told.ascii_row(25).substr(0, 74),
-              "  \"checking.001\" is missing from this account.  Press any key to continue.")
-        << told.ascii_screen();
+    const std::string closed =
+        file_text("checking.act", "checking.002", 2,
+                  entry(' ', 99, OPENING_500, OPENING_500, OPENING_500) +
+                      entry(' ', 100, "\"-\"1.0", "\"+\"499.0", OPENING_500));
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* to_the_change;  // keys up to the notice
+        const char* missing;
+        const char* first_row;  // the open file's first check number, still shown after it
+    } const cases[] = {
+        {"Previous from the active file",
+         {{"checking.act", active}},
+         "x{ESC}fpy",
+         "checking.001",
+         "0100"},
+        {"Next from a closed file",
+         {{"checking.act", active}, {"checking.001", closed}},
+         "x{ESC}fpyn{ESC}fny",
+         "checking.002",
+         "0099"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioResult told = run(c.files, c.to_the_change);
+        ASSERT_TRUE(told.exited) << told.error_output;
+        EXPECT_EQ(told.exit_status, 97);
+        EXPECT_EQ(told.ascii_row(25).substr(0, 74), std::string("  \"") + c.missing +
+                                                        "\" is missing from this account.  Press "
+                                                        "any key to continue.")
+            << told.ascii_screen();
 
-    ScenarioResult r = run({{"checking.act", active}}, "x{ESC}fpyx{ESC}qyn");
-    ASSERT_TRUE(r.exited) << r.error_output;
-    EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
-    EXPECT_EQ(r.files.size(), 1u) << "no file was created";
-    EXPECT_EQ(r.files.at("checking.act"), active);
+        // A key, then the open file's screen goes on; quit without a save.
+        ScenarioResult r = run(c.files, std::string(c.to_the_change) + "x");
+        ASSERT_TRUE(r.exited) << r.error_output;
+        EXPECT_EQ(r.exit_status, 97);
+        EXPECT_EQ(r.cells(6, 6, 9), c.first_row) << r.ascii_screen();
+        EXPECT_EQ(r.ascii_screen().find("is missing"), std::string::npos) << r.ascii_screen();
+
+        r = run(c.files, std::string(c.to_the_change) + "x{ESC}qyn");
+        ASSERT_TRUE(r.exited) << r.error_output;
+        EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
+        EXPECT_EQ(r.files, c.files) << "a file was created or changed";
+    }
 }
 
 }  // namespace
