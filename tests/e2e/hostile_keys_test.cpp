@@ -1,7 +1,8 @@
-// Keys the register does not use, unknown sequences and mouse reports typed
-// into the amount editor, the comment editor and the Escape menu in a real
-// terminal: none of them types, completes, marks or chooses anything, and
-// the register and its file stay as they were.
+// Keys the register does not use, unknown sequences, mouse reports and line
+// feed typed into the amount editor, the comment editor and the Escape menu
+// in a real terminal: none of them types, completes, marks or chooses
+// anything, and the register and its file stay as they were. Backspace is
+// the byte the terminal's entry names for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,7 @@ const Hostile HOSTILE[] = {
     {"mode report ending in y", "1b 5b 3f 32 30 30 34 3b 31 24 79", false},
     {"cursor position report", "1b 5b 32 35 3b 38 30 52", false},
     {"status report", "1b 5b 30 6e", false},
+    {"line feed (Ctrl-J)", "0a", false},
 };
 
 std::string burst() {
@@ -64,16 +66,28 @@ std::vector<std::string> register_rows(TmuxSession& s) {
     return rows;
 }
 
+const std::string ACCOUNT = account_file_text(
+    {{'O', 0, '+', 500, 0}, {' ', 101, '-', 25, 50, "Pay"}, {' ', 102, '+', 0, 0}}, true);
+
+// Starts the program on ACCOUNT in dir under the terminal type term and
+// waits in the amount field of the new-entry row.
+::testing::AssertionResult start_on_the_new_row(TmuxSession& s, const TempDir& dir,
+                                                const std::string& term) {
+    write_file(dir.path() + "/checking.act", ACCOUNT);
+    if (!tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07", "C.UTF-8", term))
+        return ::testing::AssertionFailure() << "tmux did not start under " << term;
+    if (!tmux_wait_for(s, "any other key to continue"))
+        return ::testing::AssertionFailure() << "no title under " << term << "\n"
+                                             << tmux_capture(s);
+    ::testing::AssertionResult pressed = press(s, "Space");
+    if (!pressed) return pressed;
+    return cursor_at(s, NEW_ROW_LINE, 32);
+}
+
 TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItWas) {
     TempDir dir;
-    const std::string file = account_file_text(
-        {{'O', 0, '+', 500, 0}, {' ', 101, '-', 25, 50, "Pay"}, {' ', 102, '+', 0, 0}}, true);
-    write_file("checking.act", file);
     TmuxSession s;
-    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07"));
-    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue"));
-    ASSERT_TRUE(press(s, "Space"));
-    ASSERT_TRUE(cursor_at(s, NEW_ROW_LINE, 32));
+    ASSERT_TRUE(start_on_the_new_row(s, dir, "tmux-256color"));
     const std::vector<std::string> before = register_rows(s);
     const std::string empty_field = at(s, NEW_ROW_LINE, FIELD_COL, 11);
     const std::string typed = "     12" + empty_field.substr(7);
@@ -117,17 +131,38 @@ TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItW
     EXPECT_EQ(register_rows(s), on_check);
 
     // Quit without saving: the file is byte for byte what it was.
-    ASSERT_TRUE(press(s, "Escape"));
-    ASSERT_TRUE(shows(s, 25, 1, "Choose:  (1) Change Number"));
-    type(s, "4");
-    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
-    type(s, "y");
-    ASSERT_TRUE(tmux_wait_for(s, "save the current version"));
-    type(s, "n");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(read_file("checking.act"), file);
+    quit_through_menu(s, "n");
+    EXPECT_EQ(read_file("checking.act"), ACCOUNT);
+}
+
+// Regression, a fault found by an acceptance run and since fixed: under
+// vt220, whose Backspace sends ^H, DEL deleted one digit instead of clearing
+// the amount. The byte terminfo names for Backspace deletes one digit, the
+// other of ^H and DEL (Ctrl-Backspace) clears the field.
+TEST(HostileKeysE2E, BackspaceIsTheByteTheTerminalsEntryNamesAndTheOtherClearsTheAmount) {
+    struct Case {
+        const char* term;
+        const char* backspace;
+        const char* ctrl_backspace;
+    } const cases[] = {
+        {"xterm-256color", "7f", "08"},
+        {"vt220", "08", "7f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        TempDir dir;
+        TmuxSession s;
+        ASSERT_TRUE(start_on_the_new_row(s, dir, c.term));
+        const std::vector<std::string> before = register_rows(s);
+        const std::string empty_field = at(s, NEW_ROW_LINE, FIELD_COL, 11);
+        type(s, "123");
+        ASSERT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, "    123" + empty_field.substr(7)));
+        ASSERT_TRUE(press_bytes(s, c.backspace));
+        EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, "     12" + empty_field.substr(7)));
+        ASSERT_TRUE(press_bytes(s, c.ctrl_backspace));
+        EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, empty_field));
+        EXPECT_EQ(register_rows(s), before);
+    }
 }
 
 }  // namespace
