@@ -1,18 +1,18 @@
 #include "series_maker.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "files/account_file.h"
+#include "support/register_builder.h"
 #include "support/test_support.h"
 
 namespace {
 
-void fill(Entry& e, const RowSpec& r) {
-    e.number = r.number;
-    e.mark = r.mark;
-    e.amount = make_money(r.sign, r.dollars, r.cents);
-    std::snprintf(e.comment, sizeof e.comment, "%-19.19s", r.comment);
+// A row as the program stores it: the comment blank-padded to its 19 places.
+TestRow row_of(const RowSpec& r) {
+    char comment[20];
+    std::snprintf(comment, sizeof comment, "%-19.19s", r.comment);
+    return TestRow{r.number, r.mark, make_money(r.sign, r.dollars, r.cents), comment};
 }
 
 }  // namespace
@@ -29,47 +29,33 @@ SeriesTotals write_series(RowSpec opening, const std::vector<FileSpec>& files) {
     uint16_t carried_number = 0;
     size_t n = files.size();
     for (size_t f = 0; f < n; ++f) {
-        bool active = f + 1 == n;
-        clear_register();
-        reset_register_for_load();
-        is_active_file = active ? 1 : 0;
-        std::snprintf(reg.version, sizeof reg.version, "2.00");
-        std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s",
-                      f == 0 ? "checking.act" : series_name(f - 1, n).c_str());
-        std::snprintf(reg.next_file, sizeof reg.next_file, "%s",
-                      active ? "checking.act" : series_name(f + 1, n).c_str());
-        std::snprintf(reg.last_date, sizeof reg.last_date, "%s", files[f].date);
-        std::snprintf(reg.last_time, sizeof reg.last_time, "12:00:00");
-        Entry& zero = reg.slots[0];
+        const std::string prev = f == 0 ? "checking.act" : series_name(f - 1, n);
+        const std::string next = series_name(f + 1 == n ? f : f + 1, n);
+        TestRegister spec;
+        spec.active = f + 1 == n;
+        spec.version = "2.00";
+        spec.prev_file = prev.c_str();
+        spec.next_file = next.c_str();
+        spec.last_date = files[f].date;
+        spec.last_time = "12:00:00";
         if (f == 0) {
-            fill(zero, opening);
-            zero.total = zero.amount;
-            zero.balance = zero.mark == ' ' ? make_money('+', 0, 0) : zero.amount;
+            spec.rows.push_back(row_of(opening));
         } else {
-            fill(zero, RowSpec{carried_number, ' ', '+', 0, 0, "Carry-over."});
-            zero.total = carried_total;
-            zero.balance = carried_balance;
+            spec.rows.push_back(row_of(RowSpec{carried_number, ' ', '+', 0, 0, "Carry-over."}));
+            spec.opening_total = carried_total;
+            spec.opening_balance = carried_balance;
         }
-        int row = 1;
         for (const RowSpec& r : files[f].rows) {
-            fill(reg.slots[row], r);
-            accumulate_row(TOTAL_COLUMN, row);
-            if (r.mark == ' ')
-                reg.slots[row].balance = reg.slots[row - 1].balance;
-            else
-                accumulate_row(BALANCE_COLUMN, row);
+            spec.rows.push_back(row_of(r));
             if (r.number != 0) carried_number = r.number;
-            ++row;
         }
-        reg.entry_count = static_cast<uint16_t>(row);
-        if (active) {
-            Entry& next = reg.slots[row];
-            fill(next, RowSpec{static_cast<uint16_t>(carried_number + 1), ' ', '+', 0, 0, ""});
-            next.total = reg.slots[row - 1].total;
-            next.balance = reg.slots[row - 1].balance;
-        }
-        carried_total = reg.slots[row - 1].total;
-        carried_balance = reg.slots[row - 1].balance;
+        if (spec.active)
+            spec.rows.push_back(
+                row_of(RowSpec{static_cast<uint16_t>(carried_number + 1), ' ', '+', 0, 0, ""}));
+        build_register(spec);
+        const Entry& last = reg.slots[reg.entry_count - 1];
+        carried_total = last.total;
+        carried_balance = last.balance;
         write_file(series_name(f, n), format_account_text());
     }
     return SeriesTotals{carried_total, carried_balance};
