@@ -1,7 +1,7 @@
 // Keys the register does not use, unknown sequences, mouse reports and line
 // feed typed into the amount editor, the comment editor and the Escape menu
-// in a real terminal: none of them types, completes, marks or chooses
-// anything, and the register and its file stay as they were. Backspace is
+// in a real terminal: none of them types, completes, marks, chooses or
+// answers anything, and the register and its file stay as they were. Backspace is
 // the byte the terminal's entry names for it.
 #include <gtest/gtest.h>
 
@@ -130,8 +130,20 @@ TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItW
     ASSERT_TRUE(tmux_wait_gone(s, "Choose:"));
     EXPECT_EQ(register_rows(s), on_check);
 
-    // Quit without saving: the file is byte for byte what it was.
-    quit_through_menu(s, "n");
+    // Quit: neither question takes an answer from them (a report's 'y'
+    // once said yes); without saving, the file is byte for byte what it was.
+    open_menu(s);
+    type(s, "4");
+    for (const char* question :
+         {"Are You Sure (y/n)?", "Do you wish to save the current version of the file? (Y/N)"}) {
+        ASSERT_TRUE(tmux_wait_for(s, question)) << tmux_capture(s);
+        ASSERT_TRUE(press_bytes(s, burst())) << question;
+        EXPECT_NE(tmux_capture(s).find(question), std::string::npos) << tmux_capture(s);
+        type(s, question[0] == 'A' ? "y" : "n");
+    }
+    int status = -1;
+    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("checking.act"), ACCOUNT);
 }
 
