@@ -249,7 +249,7 @@ void start_file_visit() {
     draw_status();
 
     int last = last_row();
-    if (reg.entry_count > 17) {
+    if (reg.entry_count > LAST_SCREEN_ROW) {
         view.screen_row = LAST_SCREEN_ROW;
         view.top_index = last - LAST_SCREEN_ROW;
     } else {
