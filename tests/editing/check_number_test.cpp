@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"EscapeCancels", {'1', '2', CODE_ESCAPE}, 0},
         EntryCase{"RightCancels", {'9', 0, SCAN_RIGHT}, 0},
         EntryCase{"OtherKeysIgnored",
-                  {0, SCAN_LEFT, 0, SCAN_UP, 0, SCAN_DOWN, 0, SCAN_DEL, 'a', '.', ' ', '3',
-                   CODE_ENTER, 'y'},
+                  {0, SCAN_LEFT, 0, SCAN_UP, 0, SCAN_DOWN, 0, SCAN_DEL, 0, SCAN_UNUSED_KEY, 'a',
+                   '.', ' ', '3', CODE_ENTER, 'y'},
                   3},
         // 0 is refused with a notice (any key) and the entry starts over.
         EntryCase{"EmptyFieldStartsOver", {CODE_ENTER, 'x', '8', CODE_ENTER, 'y'}, 8},
