@@ -84,10 +84,14 @@ const std::string ACCOUNT = account_file_text(
     return cursor_at(s, NEW_ROW_LINE, 32);
 }
 
-TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItWas) {
+// Under the terminal types the acceptance run used: xterm-256color gave
+// Ctrl-Left as a typed 0, tmux-256color Ctrl-Home as Del.
+class HostileKeysE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItWas) {
     TempDir dir;
     TmuxSession s;
-    ASSERT_TRUE(start_on_the_new_row(s, dir, "tmux-256color"));
+    ASSERT_TRUE(start_on_the_new_row(s, dir, GetParam()));
     const std::vector<std::string> before = register_rows(s);
     const std::string empty_field = at(s, NEW_ROW_LINE, FIELD_COL, 11);
     const std::string typed = "     12" + empty_field.substr(7);
@@ -147,11 +151,20 @@ TEST(HostileKeysE2E, TheEditorsAndTheMenuTakeNothingFromThemAndTheFileStaysAsItW
     EXPECT_EQ(read_file("checking.act"), ACCOUNT);
 }
 
+INSTANTIATE_TEST_SUITE_P(Terminals, HostileKeysE2E,
+                         ::testing::Values("tmux-256color", "xterm-256color"),
+                         [](const ::testing::TestParamInfo<const char*>& term) {
+                             std::string name = term.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
 // Regression, a fault found by an acceptance run and since fixed: under
 // vt220, whose Backspace sends ^H, DEL deleted one digit instead of clearing
 // the amount. The byte terminfo names for Backspace deletes one digit, the
 // other of ^H and DEL (Ctrl-Backspace) clears the field.
-TEST(HostileKeysE2E, BackspaceIsTheByteTheTerminalsEntryNamesAndTheOtherClearsTheAmount) {
+TEST(BackspaceE2E, IsTheByteTheTerminalsEntryNamesAndTheOtherClearsTheAmount) {
     struct Case {
         const char* term;
         const char* backspace;
