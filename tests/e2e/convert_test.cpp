@@ -60,7 +60,7 @@ TEST(ConvertInTerminal, ConvertsAndWorksInTheNewSeries) {
 
     // The new active file: the carry-over, entries 500..510, the new-entry row 610.
     ASSERT_TRUE(tmux_wait_for(s, "0610")) << tmux_capture(s);
-    EXPECT_NE(tmux_capture(s).find("491.00"), std::string::npos) << tmux_capture(s);
+    EXPECT_TRUE(tmux_wait_for(s, "491.00")) << tmux_capture(s);
     // checking.lck is the account's lock file: it stays, the lock ends with the process.
     EXPECT_EQ(files_here(), (std::set<std::string>{"checking.001", "checking.act", "act_prev.old",
                                                    "checking.lck"}));
@@ -69,7 +69,7 @@ TEST(ConvertInTerminal, ConvertsAndWorksInTheNewSeries) {
     tmux_send_text(s, "10");
     tmux_send_keys(s, {"Enter"});
     ASSERT_TRUE(tmux_wait_for(s, "0611")) << tmux_capture(s);
-    EXPECT_NE(tmux_capture(s).find("481.00"), std::string::npos) << tmux_capture(s);
+    EXPECT_TRUE(tmux_wait_for(s, "481.00")) << tmux_capture(s);
 
     ASSERT_NO_FATAL_FAILURE(quit_through_menu(s, "y"));
 

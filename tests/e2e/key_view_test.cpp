@@ -1,8 +1,8 @@
 // The console on a real terminal: glyphs, colours, keys, exits, resizing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -44,7 +44,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 class KeyView : public ::testing::Test {
-protected:
+  protected:
     TmuxSession s;
     TempDir dir;
     int count = 0;
@@ -115,9 +115,9 @@ TEST_F(KeyView, HighlightedCellsAreBlackOnLightGreyOrReverseVideo) {
 }
 
 struct KeyCase {
-    const char* how;   // "k": tmux key name, "h": hex bytes, "t": literal text
+    const char* how;  // "k": tmux key name, "h": hex bytes, "t": literal text
     const char* send;
-    const char* shown; // what the key view logs for it
+    const char* shown;  // what the key view logs for it
 };
 
 TEST_F(KeyView, EveryKeyDecodesToItsCode) {
@@ -156,8 +156,8 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
         else
             tmux_send_text(s, c.send);
         std::string want = next(c.shown);
-        ASSERT_TRUE(tmux_wait_for(s, "║" + want + " "))
-            << c.send << " should show " << want << "\n" << tmux_capture(s);
+        ASSERT_TRUE(tmux_wait_for(s, "║" + want + " ")) << c.send << " should show " << want << "\n"
+                                                        << tmux_capture(s);
     }
 }
 
@@ -168,8 +168,10 @@ TEST_F(KeyView, KeysDecodeUnderOtherTerminalEntries) {
         ASSERT_TRUE(tmux_start(t, KEY_VIEW_BINARY, dir.path(), "", "C.UTF-8", term));
         ASSERT_TRUE(tmux_wait_for(t, "key view")) << term;
         int n = 0;
+        // clang-format off
         for (auto [key, shown] : {std::pair{"Home", "0 47"}, {"End", "0 4F"}, {"Up", "0 48"},
                                   {"DC", "0 53"}, {"F9", "0 43"}, {"F10", "0 44"}}) {
+            // clang-format on
             tmux_send_keys(t, {key});
             std::string want = "║" + std::to_string(++n) + ": " + shown + " ";
             ASSERT_TRUE(tmux_wait_for(t, want)) << term << " " << key << "\n" << tmux_capture(t);
@@ -244,7 +246,8 @@ TEST_F(KeyView, TerminationAndHangupRestoreTheTerminal) {
         int status = -1;
         ASSERT_TRUE(tmux_wait_exit(t, status)) << sig;
         EXPECT_EQ(status, 128 + sig);
-        EXPECT_EQ(tmux_command(t, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
+        EXPECT_EQ(tmux_command(t, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}),
+                  "0\n");
         EXPECT_NE(tmux_capture(t).find("key view"), std::string::npos) << sig;
     }
 }
@@ -253,7 +256,7 @@ TEST_F(KeyView, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     start();
     tmux_command(s, {"resize-window", "-t", ":0", "-x", "60", "-y", "20"});
     ASSERT_TRUE(tmux_wait_for(s, "needs a terminal of at least 80x25")) << tmux_capture(s);
-    EXPECT_NE(tmux_capture(s).find("60x20"), std::string::npos);
+    EXPECT_TRUE(tmux_wait_for(s, "60x20")) << tmux_capture(s);
     tmux_send_text(s, "z");  // unseen keys are dropped
     tmux_command(s, {"resize-window", "-t", ":0", "-x", "80", "-y", "25"});
     ASSERT_TRUE(tmux_wait_for(s, "╔═══")) << tmux_capture(s);
