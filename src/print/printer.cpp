@@ -99,6 +99,10 @@ int printer_watch_job() {
     return backend->watch_job();
 }
 
+void printer_start_waiting() {
+    if (backend != nullptr && backend->start_waiting != nullptr) backend->start_waiting();
+}
+
 void printer_resend_job() {
     pending.clear();
     error_state = false;

@@ -24,6 +24,10 @@ struct PrinterBackend {
     // Waits, for a few seconds at most, until the printer takes the job
     // finished last; a PrintOutcome.
     int (*watch_job)();
+    // The user has just pressed a key that sets the printer going: the
+    // waits that follow, up to the next question, end within a few seconds
+    // of it all together. May be nullptr.
+    void (*start_waiting)();
 };
 
 // Chooses the backend; nullptr (as at start) means no printer at all.
@@ -50,6 +54,9 @@ void printer_cancel_job();
 // Waits, for a few seconds at most, until the printer takes the job closed
 // last; a PrintOutcome.
 int printer_watch_job();
+// The user has just pressed a key that sets the printer going: the waits
+// that follow, up to the next question, end within a few seconds of it.
+void printer_start_waiting();
 // Sends the job closed last once more as a fresh job, after the spooler
 // refused it; sets the error state when that cannot be done.
 void printer_resend_job();

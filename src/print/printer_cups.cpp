@@ -20,6 +20,7 @@ constexpr int OPEN_MS = 4000;          // to find the printer and start a job
 constexpr int SEND_MS = 3000;          // to pass on one piece of text, or end the document
 constexpr int CANCEL_MS = 2000;        // to cancel a job
 constexpr int WATCH_MS = 5000;         // for the printer to take a finished job
+constexpr int ANSWER_MS = 7500;        // from the key to the question, all but a cancel together
 constexpr long POLL_MS = 200;          // between two looks at the job
 constexpr double STALL_SECONDS = 0.2;  // how often a stalled wait checks the deadline
 
@@ -42,7 +43,8 @@ http_t* http = nullptr;  // the connection of the open job
 int job_id = 0;          // the job created last and not known to be done; 0: none
 bool document_sent = false;
 std::string dest_name;
-long deadline = 0;  // of the operation under way, in now_ms() time
+long deadline = 0;   // of the operation under way, in now_ms() time
+long answer_by = 0;  // of every operation but a cancel since the key; 0: none
 
 long now_ms() {
     timespec t{};
@@ -60,9 +62,11 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
     return nullptr;
 }
 
-// The operation under way may take ms from now.
+// The operation under way may take ms from now, and no longer than the
+// waits since the key may take together.
 void allow(int ms) {
     deadline = now_ms() + ms;
+    if (answer_by != 0) deadline = std::min(deadline, answer_by);
 }
 
 long time_left() {
@@ -97,7 +101,8 @@ void drop_connection() {
 bool cancel_on_server() {
     drop_connection();
     if (job_id == 0) return true;
-    allow(CANCEL_MS);
+    // A cancel has its own time: cut short, the job could print later.
+    deadline = now_ms() + CANCEL_MS;
     http_t* h = connect_server();
     if (!h) return false;
     ipp_status_t status = cupsCancelJob2(h, dest_name.c_str(), job_id, 0);
@@ -300,8 +305,12 @@ int cups_watch_job() {
     return PRINT_STUCK;
 }
 
-const PrinterBackend CUPS_PRINTER = {cups_open_job, cups_send, cups_finish_job, cups_cancel_job,
-                                     cups_watch_job};
+void cups_start_waiting() {
+    answer_by = now_ms() + ANSWER_MS;
+}
+
+const PrinterBackend CUPS_PRINTER = {cups_open_job,   cups_send,      cups_finish_job,
+                                     cups_cancel_job, cups_watch_job, cups_start_waiting};
 
 }  // namespace
 

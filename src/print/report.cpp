@@ -59,15 +59,26 @@ void print_continuation_heading(const char* date, const char* time, unsigned pag
 // state cleared, so a printer fixed meanwhile is found.
 bool pass_printer_test() {
     for (;;) {
+        printer_start_waiting();
         show_printer_wait();
         printer_open_job();
         printer_write("\n\n\n\n\n\n");
         printer_flush();
-        wipe_printer_wait();
-        if (!printer_error()) return true;
+        if (!printer_error()) {
+            wipe_printer_wait();
+            return true;
+        }
         printer_cancel_job();
+        wipe_printer_wait();
         if (ask_printer_retry() == KEY_ESCAPE) return false;
     }
+}
+
+// Escape at the retry question: the job is cancelled on the spooler.
+void cancel_job() {
+    show_printer_wait();
+    printer_cancel_job();
+    wipe_printer_wait();
 }
 
 // Finishes the job and watches it until the printer takes it. One the
@@ -75,6 +86,7 @@ bool pass_printer_test() {
 // same job again (a fresh copy only when the spooler refused it), so that
 // exactly one copy prints; Escape cancels it, so that it never prints later.
 void deliver_job() {
+    printer_start_waiting();
     show_printer_wait();
     printer_close_job();
     for (;;) {
@@ -82,9 +94,10 @@ void deliver_job() {
         wipe_printer_wait();
         if (outcome == PRINT_DONE) return;
         if (ask_printer_retry() == KEY_ESCAPE) {
-            printer_cancel_job();
+            cancel_job();
             return;
         }
+        printer_start_waiting();
         show_printer_wait();
         if (outcome == PRINT_REFUSED) printer_resend_job();
     }
@@ -179,9 +192,11 @@ void print_report(int start) {
     if (ask_printer_ready() == KEY_ESCAPE) return;
     int s = print_account_summary(start);
     if (s == GAVE_UP) return;
+    // The listing is passed on page by page, each a wait on the spooler.
+    show_printer_wait();
     print_register_listing(start, s);
     printer_flush();
-    ask_form_feed();
-    printer_flush();
+    wipe_printer_wait();
+    ask_form_feed();  // its form feed goes with the end of the job
     deliver_job();
 }

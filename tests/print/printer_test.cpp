@@ -90,6 +90,7 @@ const PrinterBackend FAILS_SECOND_SEND = {
     [] { return finished = true; },
     [] { cancelled = true; },
     [] { return static_cast<int>(PRINT_DONE); },
+    nullptr,
 };
 
 }  // namespace

@@ -162,6 +162,63 @@ TEST(PrintReport, PromptLineSaysSoWhileWaitingOnThePrinterAndIsWipedAfter) {
     EXPECT_EQ(headless_row(25), std::string(80, ' '));
 }
 
+namespace {
+
+// Each call of the backend; one made while the prompt line did not say that
+// the program waits is marked.
+std::vector<std::string> calls;
+void note_call(const char* call) {
+    std::string name = call;
+    if (name != "start waiting" && headless_row(25).find(PRINTER_WAIT) == std::string::npos)
+        name += " (no wait line)";
+    calls.push_back(name);
+}
+
+}  // namespace
+
+// Each key that sets the printer going starts the waits that follow it, so
+// that together they end in time for the next question, and every wait on
+// the printer happens under the wait line.
+TEST(PrintReport, EachKeyThatSetsThePrinterGoingStartsItsWaitsUnderTheWaitLine) {
+    struct Case {
+        const char* name;
+        int failed_opens;
+        std::vector<int> watches;
+        std::vector<int> keys;
+        std::vector<std::string> after_listing;  // the calls after the form feed question
+    };
+    const std::vector<std::string> start = {"start waiting", "open", "send", "send"};
+    const std::vector<std::string> end = {"start waiting", "send", "finish", "watch"};
+    const Case cases[] = {
+        {"printed", 0, {}, {'g', 'f'}, {}},
+        {"stuck, G", 0, {PRINT_STUCK}, {'g', 'f', 'g'}, {"start waiting", "watch"}},
+        {"refused, G",
+         0,
+         {PRINT_REFUSED},
+         {'g', 'f', 'g'},
+         {"start waiting", "open", "send", "finish", "watch"}},
+        {"stuck, Escape", 0, {PRINT_STUCK}, {'g', 'f', CODE_ESCAPE}, {"cancel"}},
+        {"no printer, G", 1, {}, {'g', 'g', 'f'}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_print_test(c.keys);
+        printer_memory_fail_opens(c.failed_opens);
+        printer_memory_watch_outcomes(c.watches);
+        calls.clear();
+        printer_on_call(note_call);
+        print_report(0);
+        std::vector<std::string> want;
+        if (c.failed_opens == 1) want = {"start waiting", "open", "cancel"};
+        want.insert(want.end(), start.begin(), start.end());
+        want.insert(want.end(), end.begin(), end.end());
+        want.insert(want.end(), c.after_listing.begin(), c.after_listing.end());
+        EXPECT_EQ(calls, want);
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_EQ(headless_row(25), std::string(80, ' '));
+    }
+}
+
 TEST(PrintReport, RetryQuestionAfterSendingIsShownOnThePromptLine) {
     start_print_test({'g', 'f'});
     printer_memory_watch_outcomes({PRINT_STUCK});

@@ -71,37 +71,51 @@ int memory_watch_job() {
     return outcome;
 }
 
-const PrinterBackend MEMORY_PRINTER = {memory_open_job, memory_send, memory_finish_job,
-                                       memory_cancel_job, memory_watch_job};
+const PrinterBackend MEMORY_PRINTER = {memory_open_job,   memory_send,      memory_finish_job,
+                                       memory_cancel_job, memory_watch_job, nullptr};
 
 const PrinterBackend* observed = nullptr;
 void (*open_observer)(int) = nullptr;
 void (*watch_observer)(int) = nullptr;
+void (*call_observer)(const char*) = nullptr;
 int open_attempts = 0;
 int watches = 0;
 
+void note_call(const char* call) {
+    if (call_observer) call_observer(call);
+}
+
 bool observed_open_job() {
+    note_call("open");
     ++open_attempts;
     if (open_observer) open_observer(open_attempts);
     return observed->open_job();
 }
 bool observed_send(const char* bytes, size_t size) {
+    note_call("send");
     return observed->send(bytes, size);
 }
 bool observed_finish_job() {
+    note_call("finish");
     return observed->finish_job();
 }
 void observed_cancel_job() {
+    note_call("cancel");
     observed->cancel_job();
 }
+void observed_start_waiting() {
+    note_call("start waiting");
+    if (observed->start_waiting != nullptr) observed->start_waiting();
+}
 int observed_watch_job() {
+    note_call("watch");
     ++watches;
     if (watch_observer) watch_observer(watches);
     return observed->watch_job();
 }
 
-const PrinterBackend OBSERVER = {observed_open_job, observed_send, observed_finish_job,
-                                 observed_cancel_job, observed_watch_job};
+const PrinterBackend OBSERVER = {observed_open_job,   observed_send,      observed_finish_job,
+                                 observed_cancel_job, observed_watch_job, observed_start_waiting};
 
 // Puts the observer between the stream and the backend in use, once.
 void observe() {
@@ -109,6 +123,7 @@ void observe() {
     observed = printer_backend();
     open_observer = nullptr;
     watch_observer = nullptr;
+    call_observer = nullptr;
     if (observed != nullptr) printer_use(&OBSERVER);
 }
 
@@ -153,4 +168,9 @@ void printer_on_watch(void (*observer)(int watch)) {
     observe();
     watch_observer = observer;
     watches = 0;
+}
+
+void printer_on_call(void (*observer)(const char* call)) {
+    observe();
+    call_observer = observer;
 }

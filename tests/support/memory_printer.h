@@ -1,5 +1,6 @@
 // Printer backends for tests: one that prints into memory, and an observer
-// of job openings and watches that wraps whichever backend is in use.
+// of the calls (job openings, watches, all) that wraps whichever backend is
+// in use.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,3 +27,6 @@ void printer_on_open(void (*observer)(int attempt));
 // Calls observer before every watch of a job on the backend in use, with the
 // watch's number counted from 1 since this call.
 void printer_on_watch(void (*observer)(int watch));
+// Calls observer before every call of the backend in use, with the call's
+// name: "open", "send", "finish", "cancel", "watch" or "start waiting".
+void printer_on_call(void (*observer)(const char* call));
