@@ -1,3 +1,5 @@
+#include "files/account_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,16 +10,16 @@
 
 #include "console/clock.h"
 #include "console/headless.h"
-#include "files/account_file.h"
 #include "files/save.h"
 #include "register/register.h"
+#include "support/bad_files.h"
 #include "support/money_check.h"
 #include "support/test_support.h"
 
 namespace {
 
 class AccountFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clear_register();
         reset_register_for_load();
@@ -130,7 +132,8 @@ TEST_F(AccountFileTest, FullClosedFileStopsAtItsEnd) {
     std::string text = crlf("2.00  checking.act  checking.act \n 500   06/16/90   09:05:07\n");
     for (int i = 0; i < 500; ++i) {
         char line[128];
-        std::snprintf(line, sizeof line, "\" \"%d  \"+\"%d.%d  \"+\"0.0  \"+\"0.0  \"%-19.19s\" \r\n", i, i, i % 100,
+        std::snprintf(line, sizeof line,
+                      "\" \"%d  \"+\"%d.%d  \"+\"0.0  \"+\"0.0  \"%-19.19s\" \r\n", i, i, i % 100,
                       "row");
         text += line;
     }
@@ -173,8 +176,9 @@ TEST_F(AccountFileTest, CommentWidthOnWriting) {
 }
 
 TEST_F(AccountFileTest, MoneyFieldsRoundTrip) {
-    const Money values[] = {{'+', 0, 7}, {'+', 0, 70}, {'-', 0, 0}, {'+', 0, 0}, {'-', 9999999, 99},
-                            {'+', 25, 5}, {'+', 25, 50}, {'+', 4294967295u, 99}};
+    const Money values[] = {{'+', 0, 7},   {'+', 0, 70},          {'-', 0, 0},
+                            {'+', 0, 0},   {'-', 9999999, 99},    {'+', 25, 5},
+                            {'+', 25, 50}, {'+', 4294967295u, 99}};
     set_closed_header(1);
     for (const Money& m : values) {
         reg.slots[0].mark = ' ';
@@ -185,7 +189,8 @@ TEST_F(AccountFileTest, MoneyFieldsRoundTrip) {
         std::string text = format_account_text();
         clear_register();
         ASSERT_EQ(parse_account_text(text, nullptr), 0);
-        EXPECT_TRUE(money_equal(reg.slots[0].amount, m)) << show(m) << " read " << show(reg.slots[0].amount);
+        EXPECT_TRUE(money_equal(reg.slots[0].amount, m))
+            << show(m) << " read " << show(reg.slots[0].amount);
         EXPECT_TRUE(money_equal(reg.slots[0].balance, m)) << show(m);
     }
     reg.slots[0].amount = make_money('-', 0, 0);
@@ -211,8 +216,8 @@ TEST_F(AccountFileTest, EntryLinesMatchPrintfLayouts) {
         int n = std::snprintf(line, sizeof line, "\"%c\"%hu  ", e.mark, e.number);
         want.append(line, static_cast<size_t>(n));
         for (const Money* m : {&e.amount, &e.total, &e.balance}) {
-            n = std::snprintf(line, sizeof line, "\"%c\"%lu.%hu  ", m->sign, static_cast<unsigned long>(m->dollars),
-                              m->cents);
+            n = std::snprintf(line, sizeof line, "\"%c\"%lu.%hu  ", m->sign,
+                              static_cast<unsigned long>(m->dollars), m->cents);
             want.append(line, static_cast<size_t>(n));
         }
         n = std::snprintf(line, sizeof line, "\"%-19.19s\" \r\n", e.comment);
@@ -243,7 +248,8 @@ TEST_F(AccountFileTest, MalformedInputTable) {
         {h + " 501   06/16/90   09:05:07\r\n", 0, 501},
         {h + "   2   06/16/90   09:05:07\r\n", 0, 2},
         {h + "  xy   06/16/90   09:05:07\r\n", 0, 0},  // count unreadable: stays
-        {"1.00  checking.act  checking.act \r\n 900   06/16/90   09:05:07\r\n\"", EXIT_VERSION1_DECLINED, 900},
+        {"1.00  checking.act  checking.act \r\n 900   06/16/90   09:05:07\r\n\"",
+         EXIT_VERSION1_DECLINED, 900},
     };
     for (const Case& c : cases) {
         clear_register();
@@ -261,7 +267,8 @@ TEST_F(AccountFileTest, MalformedInputTable) {
 TEST_F(AccountFileTest, ClosedFileMayFillEverySlot) {
     is_active_file = 0;
     std::string text = std::string(HEAD) + " 502   06/16/90   09:05:07\r\n";
-    for (int i = 0; i < 503; ++i) text += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
+    for (int i = 0; i < 503; ++i)
+        text += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
     EXPECT_EQ(parse_account_text(text, nullptr), 0);
     EXPECT_EQ(reg.slots[501].number, 7);  // and nothing past it (sanitizer build)
     is_active_file = 1;
@@ -286,7 +293,10 @@ TEST_F(AccountFileTest, BadFieldsAreReadLeniently) {
         // no full stop: dollars read, cents kept
         {"\" \"5  \"+\"3 4  ", 5, {'+', 3, 9}, "before"},
         // the comment takes 19 characters whatever they are, a line end too
-        {"\" \"5  \"+\"3.4  \"+\"0.0  \"+\"0.0  \"ab\r\ncdefghijklmnopq\" ", 5, {'+', 3, 4}, "ab\r\ncdefghijklmnopq"},
+        {"\" \"5  \"+\"3.4  \"+\"0.0  \"+\"0.0  \"ab\r\ncdefghijklmnopq\" ",
+         5,
+         {'+', 3, 4},
+         "ab\r\ncdefghijklmnopq"},
         // a file that ends inside the comment
         {"\" \"5  \"+\"3.4  \"+\"0.0  \"+\"0.0  \"short", 5, {'+', 3, 4}, "short"},
         // binary garbage
@@ -308,24 +318,12 @@ TEST_F(AccountFileTest, BadFieldsAreReadLeniently) {
 // Damaged files of every kind: the reader answers with one of its codes and
 // stays inside the slots (the sanitizer build checks the memory).
 TEST_F(AccountFileTest, MutatedFilesNeverBreakTheReader) {
-    const std::string seeds[] = {fixture("file_worked_example.act"), fixture("file_closed_quotes.act")};
+    const std::string seeds[] = {fixture("file_worked_example.act"),
+                                 fixture("file_closed_quotes.act")};
     std::mt19937 rng(20261222);
     int loaded = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::string text = seeds[round % 2];
-        int edits = 1 + static_cast<int>(rng() % 6);
-        for (int e = 0; e < edits && !text.empty(); ++e) {
-            size_t at = rng() % text.size();
-            // clang-format off
-            switch (rng() % 5) {
-                case 0: text[at] = static_cast<char>(rng() % 256); break;
-                case 1: text.insert(at, 1 + rng() % 40, static_cast<char>(rng() % 256)); break;
-                case 2: text.erase(at, 1 + rng() % 30); break;
-                case 3: text.resize(at); break;
-                default: text.insert(at, std::to_string(rng() % 70000)); break;
-            }
-            // clang-format on
-        }
+        std::string text = mutated_account_text(seeds[round % 2], rng);
         clear_register();
         reset_register_for_load();
         is_active_file = static_cast<uint8_t>(round % 3 != 0);

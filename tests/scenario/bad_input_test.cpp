@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,6 +175,35 @@ TEST(BadInput, EveryDamagedFileOfTheLoaderThroughTheWholeProgram) {
         ++toured;
     }
     EXPECT_GT(toured, 0);
+}
+
+// Randomly damaged files, each given to the whole program (the loader's own
+// tests read thousands more): the first screen is drawn, a few moves and the
+// comments view, and the program ends as it does or waits for keys, with no
+// file written.
+TEST(BadInput, MutatedFilesThroughTheWholeProgram) {
+    const std::string seeds[] = {fixture("file_worked_example.act"),
+                                 fixture("file_closed_quotes.act")};
+    std::mt19937 rng(20261222);
+    std::map<int, int> endings;
+    for (int round = 0; round < 200; ++round) {
+        Scenario s;
+        s.files["checking.act"] = mutated_account_text(seeds[round % 2], rng);
+        s.keys = keys_from("x{END}{UP}{UP}{F9}{HOME}{PGDN}");
+        s.date = "06/16/90";
+        s.time = "09:05:07";
+        ScenarioResult r = run_scenario(s);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(r.exited) << "ended by a signal or without its screen\n" << r.error_output;
+        EXPECT_TRUE(PROGRAM_STATUSES.count(r.exit_status)) << r.exit_status << "\n"
+                                                           << r.error_output;
+        EXPECT_EQ(r.files.at("checking.act"), s.files.at("checking.act")) << "a file was written";
+        ++endings[r.exit_status];
+    }
+    std::printf("[ damaged files ] 200 runs; exit statuses:");
+    for (const auto& [status, count] : endings) std::printf(" %d x%d", status, count);
+    std::printf("\n");
+    EXPECT_GT(endings[97], 100) << "most damaged files load and wait for keys";
 }
 
 // Deterministic streams of keys, weighted towards the ones that do something.

@@ -131,3 +131,40 @@ std::vector<BadFile> bad_files() {
          }},
     };
 }
+
+namespace {
+
+// The first point from at (or before it) gets up to 30 digits on each side:
+// a figure wider than any field.
+void widen_figure(std::string& text, size_t at, std::mt19937& rng) {
+    size_t point = text.find('.', at);
+    if (point == std::string::npos) point = text.rfind('.', at);
+    if (point == std::string::npos) return;
+    auto digits = [&rng] {
+        std::string run(1 + rng() % 30, '0');
+        for (char& c : run) c = static_cast<char>('0' + rng() % 10);
+        return run;
+    };
+    text.insert(point + 1, digits());
+    text.insert(point, digits());
+}
+
+}  // namespace
+
+std::string mutated_account_text(std::string text, std::mt19937& rng) {
+    int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        size_t at = rng() % text.size();
+        // clang-format off
+        switch (rng() % 6) {
+            case 0: text[at] = static_cast<char>(rng() % 256); break;
+            case 1: text.insert(at, 1 + rng() % 40, static_cast<char>(rng() % 256)); break;
+            case 2: text.erase(at, 1 + rng() % 30); break;
+            case 3: text.resize(at); break;
+            case 4: text.insert(at, std::to_string(rng() % 70000)); break;
+            default: widen_figure(text, at, rng); break;
+        }
+        // clang-format on
+    }
+    return text;
+}

@@ -4,6 +4,7 @@
 // In talveno_test_files (support/bad_files.cpp).
 #pragma once
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,8 @@ extern const char* const SPURIOUS_ACCOUNT;
 void require(bool ok, const char* what);
 
 std::vector<BadFile> bad_files();
+
+// Text with one to six random edits: a byte changed, a run of one byte
+// inserted, bytes erased, the rest cut off, a number inserted, or a figure
+// made wider than any field.
+std::string mutated_account_text(std::string text, std::mt19937& rng);
