@@ -93,6 +93,16 @@ std::string account_path(const std::string& dir, const std::string& name) {
 int read_account_series(const std::string& dir, AccountSeries& out, std::string& error) {
     out.dir = dir;
     out.files.clear();
+    // While the record is there, some files of the series may be renamed
+    // into place and others not yet: read now, the series would not add up.
+    std::string record = account_path(dir, INTENT_RECORD_NAME);
+    struct stat st;
+    if (lstat(record.c_str(), &st) == 0) {
+        error = record +
+                ": a save of several files is under way or was interrupted; open the account "
+                "in talveno to finish it, then try again";
+        return SERIES_BAD;
+    }
     std::set<std::string> seen;
     std::string name = ACTIVE_FILE_NAME;
     for (;;) {

@@ -98,6 +98,19 @@ TEST(ExportCommand, RefusesUsageErrorsAndBadSeriesWithStatus2) {
     }
 }
 
+TEST(ExportCommand, RefusesASeriesInTheMiddleOfASave) {
+    TempDir dir;
+    write_small_series();
+    write_file("checking.txn", "");
+    CommandRun run = run_command(export_command, {"export"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("checking.txn: a save of several files is under way or was interrupted"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file("checking.txn"), "");
+}
+
 TEST(ExportCommand, NeverFollowsALinkOutsideTheSeries) {
     TempDir dir;
     write_small_series();

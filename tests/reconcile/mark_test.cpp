@@ -179,6 +179,25 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
     EXPECT_EQ(all_bytes(), saved);
 }
 
+// A record of renames left by a run that died: the report alone refuses to
+// read a series that may be half renamed; --mark first settles it, as the
+// program does at start (a record never completed is dropped), then marks.
+TEST(ReconcileMark, AnInterruptedSaveIsSettledBeforeMarking) {
+    TempDir dir;
+    write_three_files();
+    write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
+    write_file("checking.txn", "");
+    ChildRun report = run_in_child({"reconcile", "stmt.ofx"});
+    EXPECT_EQ(report.status, 2);
+    EXPECT_NE(report.err.find("checking.txn: a save of several files is under way"),
+              std::string::npos)
+        << report.err;
+    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Marked 4 rows"), std::string::npos) << run.out;
+    EXPECT_FALSE(path_exists("checking.txn"));
+}
+
 TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
     TempDir dir;
     write_three_files();
