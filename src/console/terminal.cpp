@@ -29,6 +29,10 @@ volatile sig_atomic_t finished = 0;  // the terminal has been given back
 bool utf8 = false;
 bool colours = false;
 bool too_small = false;
+// Without an alternate screen (the Linux console, vt220) the program's last
+// screen stays in the terminal when curses ends: it is cleared for the final
+// grid, or a quit would leave the register and its save question behind.
+const char* clear_after_end = nullptr;
 
 // What the terminal shows, to send only the cells that changed.
 unsigned char shown_ch[SCREEN_ROWS][SCREEN_COLS];
@@ -137,7 +141,8 @@ void install_crash_handlers() {
 
 // Whether standard error shows on the same terminal as the screen.
 bool error_is_the_terminal() {
-    struct stat out {}, err {};
+    struct stat out {
+    }, err{};
     if (!isatty(STDERR_FILENO)) return false;
     if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return true;
     return out.st_rdev == err.st_rdev;
@@ -255,11 +260,13 @@ void handle_resize() {
     input_modes_on();
 }
 
-[[noreturn]] void end_by_signal(int sig) { end_process(128 + sig); }
+[[noreturn]] void end_by_signal(int sig) {
+    end_process(128 + sig);
+}
 
 void take_resize() {
     resized = 0;
-    winsize size {};
+    winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
     handle_resize();
@@ -394,6 +401,10 @@ void terminal_finish(const std::string& message) {
         finished = 1;
         endwin();
         write_out(PASTE_MARKERS_OFF);
+        if (clear_after_end != nullptr) {
+            putp(clear_after_end);
+            std::fflush(stdout);
+        }
         print_final_grid();
     }
     if (!message.empty() && !error_is_the_terminal()) {
@@ -414,7 +425,9 @@ void terminal_finish(const std::string& message) {
     }
 }
 
-void finish_at_exit() { terminal_finish(std::string()); }
+void finish_at_exit() {
+    terminal_finish(std::string());
+}
 
 // What terminfo says about the keys: the Backspace byte and the sequences
 // of the keys the console knows.
@@ -435,8 +448,8 @@ void learn_terminal_keys() {
     set_terminal_keys(backspace, utf8, named);
 }
 
-const ConsoleBackend TERMINAL_BACKEND = {terminal_read_key, terminal_key_waiting,
-                                         terminal_show_now, terminal_finish};
+const ConsoleBackend TERMINAL_BACKEND = {terminal_read_key, terminal_key_waiting, terminal_show_now,
+                                         terminal_finish};
 
 }  // namespace
 
@@ -464,6 +477,11 @@ bool console_start_terminal() {
                      term ? term : "");
         return false;
     }
+    const char* smcup = tigetstr("smcup");
+    const char* clear = tigetstr("clear");
+    bool has_smcup = smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup;
+    if (!has_smcup && clear != nullptr && clear != reinterpret_cast<const char*>(-1))
+        clear_after_end = clear;
     set_escdelay(25);
     raw();
     noecho();
@@ -488,4 +506,3 @@ bool console_start_terminal() {
     input_modes_on();
     return true;
 }
-

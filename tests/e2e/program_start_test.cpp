@@ -59,31 +59,37 @@ TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
 // terminal once the program had ended: on the final screen and again from
 // standard error.
 TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
-    TempDir dir;
-    write_file("checking.001", file_text("checking.act", 2,
-                                         entry(0, "\"+\"500.0", "\"+\"500.0") +
-                                             entry(0, "\"-\"1.0", "\"+\"499.0")));
-    write_file("checking.act", file_text("checking.001", 1,
-                                         entry(0, "\"+\"0.0", "\"+\"499.0") +
-                                             entry(101, "\"-\"0.0", "\"+\"499.0")));
-    TmuxSession s;
-    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07"));
-    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
-    ASSERT_TRUE(press(s, "Space"));
-    const std::string top_border = pane(s)[0];
-    ASSERT_EQ(top_border, std::string(80, '#')) << tmux_capture(s);
-    // Previous file (sure, no save), then Quit with a save (sure).
-    ASSERT_TRUE(press(s, "Escape"));
-    type(s, "fpyn");
-    ASSERT_TRUE(press(s, "Escape"));
-    type(s, "qyy");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
-    EXPECT_EQ(status, 67);
-    const std::string screen = tmux_capture(s);
-    EXPECT_EQ(occurrences(screen, "File has negative number of records??"), 1u) << screen;
-    EXPECT_EQ(pane(s)[0], top_border) << screen;
-    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
+    // With an alternate screen and without one.
+    for (const char* term : {"tmux-256color", "linux", "vt220"}) {
+        SCOPED_TRACE(term);
+        TempDir dir;
+        write_file("checking.001", file_text("checking.act", 2,
+                                             entry(0, "\"+\"500.0", "\"+\"500.0") +
+                                                 entry(0, "\"-\"1.0", "\"+\"499.0")));
+        write_file("checking.act", file_text("checking.001", 1,
+                                             entry(0, "\"+\"0.0", "\"+\"499.0") +
+                                                 entry(101, "\"-\"0.0", "\"+\"499.0")));
+        TmuxSession s;
+        ASSERT_TRUE(
+            tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07", "C.UTF-8", term));
+        ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
+        ASSERT_TRUE(press(s, "Space"));
+        const std::string top_border = pane(s)[0];
+        ASSERT_EQ(top_border, std::string(80, '#')) << tmux_capture(s);
+        // Previous file (sure, no save), then Quit with a save (sure).
+        ASSERT_TRUE(press(s, "Escape"));
+        type(s, "fpyn");
+        ASSERT_TRUE(press(s, "Escape"));
+        type(s, "qyy");
+        int status = -1;
+        ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
+        EXPECT_EQ(status, 67);
+        const std::string screen = tmux_capture(s);
+        EXPECT_EQ(occurrences(screen, "File has negative number of records??"), 1u) << screen;
+        EXPECT_EQ(pane(s)[0], top_border) << screen;
+        EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}),
+                  "0\n");
+    }
 }
 
 TEST(ProgramStart, StandardInputNotATerminalEndsWithStatus2) {
@@ -95,6 +101,29 @@ TEST(ProgramStart, StandardInputNotATerminalEndsWithStatus2) {
     EXPECT_EQ(read_file("err.txt"), "talveno: standard input and output must be a terminal\n");
     EXPECT_EQ(read_file("out.txt"), "");
     EXPECT_FALSE(path_exists("checking.act"));
+}
+
+// A quit clears the screen, also on a terminal without an alternate screen
+// (the Linux console, vt220), where the register and the save question once
+// stayed in the terminal after the program had ended.
+TEST(ProgramStart, AQuitLeavesNothingOfTheRegisterInTheTerminal) {
+    for (const char* term : {"tmux-256color", "linux", "vt220"}) {
+        SCOPED_TRACE(term);
+        TempDir dir;
+        write_file("checking.act", file_text("checking.act", 1,
+                                             entry(0, "\"+\"500.0", "\"+\"500.0") +
+                                                 entry(101, "\"-\"0.0", "\"+\"500.0")));
+        TmuxSession s;
+        ASSERT_TRUE(
+            tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07", "C.UTF-8", term));
+        ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
+        ASSERT_TRUE(press(s, "Space"));
+        ASSERT_EQ(pane(s)[0], std::string(80, '#')) << tmux_capture(s);
+        quit_through_menu(s, "n");
+        const std::string screen = tmux_capture(s);
+        EXPECT_EQ(screen.find("save the current version"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Check Num."), std::string::npos) << screen;
+    }
 }
 
 }  // namespace
