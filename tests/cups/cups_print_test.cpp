@@ -198,7 +198,7 @@ TEST_F(CupsPrint, FilteredQueueKeepsEachListingPageOnOnePdfPageInItsColumns) {
 namespace {
 
 // How the printer fails to take a job, and how the test mends it.
-enum Trouble { QUEUE_DISABLED, QUEUE_REJECTING, DEVICE_REFUSING };
+enum Trouble { QUEUE_DISABLED, QUEUE_HOLDING, QUEUE_REJECTING, DEVICE_REFUSING };
 
 const char* const DEVICE_QUEUE = "talveno_device";
 
@@ -214,6 +214,9 @@ bool make_trouble() {
     switch (trouble) {
         case QUEUE_DISABLED:
             return private_cups_run({"/usr/sbin/cupsdisable", PRIVATE_QUEUE}) == 0;
+        case QUEUE_HOLDING:  // every job is held until released, the queue stays enabled
+            return private_cups_run({LPADMIN_PROGRAM, "-p", PRIVATE_QUEUE, "-o",
+                                     "job-hold-until-default=indefinite"}) == 0;
         case QUEUE_REJECTING:
             return private_cups_run({"/usr/sbin/cupsreject", PRIVATE_QUEUE}) == 0;
         case DEVICE_REFUSING:
@@ -228,6 +231,12 @@ void mend_trouble() {
     switch (trouble) {
         case QUEUE_DISABLED:
             mended = private_cups_run({"/usr/sbin/cupsenable", PRIVATE_QUEUE}) == 0 &&
+                     private_cups_wait_idle(PRIVATE_QUEUE, 60000);
+            break;
+        case QUEUE_HOLDING:
+            mended = private_cups_run({LPADMIN_PROGRAM, "-p", PRIVATE_QUEUE, "-o",
+                                       "job-hold-until-default=no-hold"}) == 0 &&
+                     private_cups_release_held(PRIVATE_QUEUE) &&
                      private_cups_wait_idle(PRIVATE_QUEUE, 60000);
             break;
         case QUEUE_REJECTING:
@@ -266,6 +275,7 @@ struct TroubleCase {
 TEST_F(CupsPrint, PrinterThatDoesNotTakeTheJobAsksToRetryAndGoPrintsOneCopyOnceBack) {
     const TroubleCase cases[] = {
         {"disabled queue", QUEUE_DISABLED, {'g', 'f', 'g'}, 1, 2},
+        {"queue holding new jobs", QUEUE_HOLDING, {'g', 'f', 'g'}, 1, 2},
         {"rejecting queue", QUEUE_REJECTING, {'g', 'g', 'f'}, 2, 1},
         {"device refusing connections", DEVICE_REFUSING, {'g', 'f', 'g'}, 1, 2},
     };
@@ -299,7 +309,7 @@ TEST_F(CupsPrint, PrinterThatDoesNotTakeTheJobAsksToRetryAndGoPrintsOneCopyOnceB
 // Escape at the question cancels the waiting job: the queue keeps no job,
 // and once the printer is back nothing of it prints.
 TEST_F(CupsPrint, EscapeAtTheQuestionLeavesNoJobAndNothingPrintsLater) {
-    for (Trouble t : {QUEUE_DISABLED, DEVICE_REFUSING}) {
+    for (Trouble t : {QUEUE_DISABLED, QUEUE_HOLDING, DEVICE_REFUSING}) {
         trouble = t;
         SCOPED_TRACE(trouble_queue());
         ASSERT_TRUE(make_trouble()) << private_cups_log(cups);

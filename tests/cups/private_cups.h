@@ -358,6 +358,18 @@ inline bool private_cups_wait_idle(const std::string& queue, int timeout_ms) {
     return false;
 }
 
+// Releases every held job of the queue. False when one cannot be released.
+inline bool private_cups_release_held(const std::string& queue) {
+    std::istringstream lines(
+        private_cups_output({LPSTAT_PROGRAM, "-W", "not-completed", "-o", queue}));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string job = line.substr(0, line.find(' '));
+        if (private_cups_run({LP_PROGRAM, "-i", job, "-H", "resume"}) != 0) return false;
+    }
+    return true;
+}
+
 // Points the raw queue named name (made if new) at a fresh second device,
 // which refuses connections until private_cups_device_back; scheme "socket"
 // or "ipp" names the backend that reaches it.
