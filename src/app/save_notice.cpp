@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "files/account_file.h"
 #include "files/save.h"
 #include "menus/prompts.h"
@@ -12,6 +13,9 @@ bool last_save_failed = false;
 namespace {
 
 constexpr int PROMPT_WIDTH = 79;
+const char* const MSG_UNFINISHED =
+    "\n\nFile %s could not be put in place (%s); the save will be finished at the next "
+    "start.  Please check disk.";
 
 // Characters below a blank (a damaged name) are shown as '?'.
 void tell(const char* text) {
@@ -35,14 +39,14 @@ void report_save_result(int result) {
         case SAVE_NOT_DURABLE:
             last_save_failed = false;
             std::snprintf(text, sizeof text,
-                          "  %.12s saved, but the disk did not confirm it.  Press any key.", file);
+                          "  %.12s saved, but the save may not be durable.  Press any key.", file);
             break;
         case SAVE_UNFINISHED:
-            last_save_failed = false;
-            std::snprintf(text, sizeof text,
-                          "  %.12s: %.24s; the save ends at the next start.  Press any key.", file,
-                          write_problem_reason());
-            break;
+            // The whole change is in the intent record, but the disk is a mix
+            // of before and after until the next start finishes it: going on
+            // would show, and save again, a series that is neither. Nothing
+            // typed is lost by ending here.
+            fatal_exit(EXIT_SAVE_CREATE, MSG_UNFINISHED, file, write_problem_reason());
         default:
             last_save_failed = true;
             std::snprintf(text, sizeof text, "  Not saved: %.12s: %.30s.  Press any key.", file,
@@ -52,4 +56,6 @@ void report_save_result(int result) {
     tell(text);
 }
 
-int quit_status() { return last_save_failed ? EXIT_SAVE_CREATE : 0; }
+int quit_status() {
+    return last_save_failed ? EXIT_SAVE_CREATE : 0;
+}

@@ -5,7 +5,9 @@
 extern bool last_save_failed;
 
 // Records how a save ended (a SAVE_ result) and, unless it worked, tells so
-// on the prompt line with the file and the reason, waiting for a key.
+// on the prompt line with the file and the reason, waiting for a key. A
+// change left partly in place (SAVE_UNFINISHED) ends the run with status 16:
+// the next start completes it.
 void report_save_result(int result);
 
 // The status a quit without saving ends with: 16 while the last save failed.

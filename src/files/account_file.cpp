@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
@@ -18,7 +19,9 @@ const char* const MSG_SPURIOUS = "\n\nSpurious file %s exists, please delete and
 
 // White space as formatted input knows it in the C locale; CR is one, so
 // CR LF and lone LF line ends read alike.
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 int peek(TextScanner& in) {
     if (in.pos >= in.text->size()) {
@@ -29,7 +32,12 @@ int peek(TextScanner& in) {
 }
 
 void skip_space(TextScanner& in) {
-    while (is_space(peek(in))) ++in.pos;
+    const char* text = in.text->data();
+    const size_t size = in.text->size();
+    size_t pos = in.pos;
+    while (pos < size && is_space(static_cast<unsigned char>(text[pos]))) ++pos;
+    in.pos = pos;
+    if (pos >= size) in.eof_met = true;
 }
 
 bool match(TextScanner& in, char want) {
@@ -69,27 +77,35 @@ enum ReadResult { READ_END = -1, READ_MISMATCH = 0, READ_OK = 1 };
 // its digits are consumed, so the next field starts after them.
 ReadResult read_unsigned(TextScanner& in, uint32_t& out, int bits, size_t width) {
     skip_space(in);
-    if (peek(in) < 0) return READ_END;
-    size_t used = 0;
+    const char* text = in.text->data();
+    const size_t size = in.text->size();
+    size_t pos = in.pos;
+    if (pos >= size) return READ_END;
+    // Width 0 is no limit.
+    const size_t end_of_field = width == 0 ? SIZE_MAX : pos + width;
     bool negative = false;
-    int c = peek(in);
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++in.pos;
-        ++used;
+    if (text[pos] == '+' || text[pos] == '-') {
+        negative = text[pos] == '-';
+        ++pos;
     }
-    uint64_t mask = bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
-    uint64_t value = 0;
-    size_t digits = 0;
-    while ((width == 0 || used < width) && (c = peek(in)) >= '0' && c <= '9') {
-        value = (value * 10 + static_cast<uint64_t>(c - '0')) & mask;
-        ++in.pos;
-        ++used;
-        ++digits;
+    // Arithmetic modulo 2^32 keeps every lower width's remainder too.
+    uint32_t value = 0;
+    const size_t first_digit = pos;
+    while (pos < end_of_field) {
+        if (pos >= size) {
+            in.eof_met = true;
+            break;
+        }
+        unsigned d = static_cast<unsigned char>(text[pos]) - static_cast<unsigned>('0');
+        if (d > 9) break;
+        value = value * 10u + d;
+        ++pos;
     }
-    if (digits == 0) return READ_MISMATCH;
-    if (negative) value = (0 - value) & mask;
-    out = static_cast<uint32_t>(value);
+    in.pos = pos;
+    if (pos == first_digit) return READ_MISMATCH;
+    if (negative) value = 0u - value;
+    if (bits < 32) value &= (1u << bits) - 1u;
+    out = value;
     return READ_OK;
 }
 
@@ -232,7 +248,9 @@ int load_account_file(const char* name, std::string* version1_entries) {
     return load_file(name, true, version1_entries);
 }
 
-void load_later_file(const char* name) { load_file(name, false, nullptr); }
+void load_later_file(const char* name) {
+    load_file(name, false, nullptr);
+}
 
 namespace {
 
@@ -243,46 +261,58 @@ void append_format(std::string& out, const char* format, ...) {
     va_start(args, format);
     int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (n > 0) out.append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+    if (n > 0)
+        out.append(line,
+                   static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
 }
 
-void append_unsigned(std::string& out, uint32_t v) {
+// The entry lines are written straight into a buffer sized for the longest
+// line: a save of a long series formats hundreds of thousands of fields.
+char* put_unsigned(char* at, uint32_t v) {
     char digits[10];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    while (n > 0) out += digits[--n];
+    while (n > 0) *at++ = digits[--n];
+    return at;
 }
 
 // "%c"%lu.%hu followed by two blanks, as the entry line has it.
-void append_money(std::string& out, const Money& m) {
-    out += '"';
-    out += m.sign;
-    out += '"';
-    append_unsigned(out, m.dollars);
-    out += '.';
-    append_unsigned(out, m.cents);
-    out += "  ";
+char* put_money(char* at, const Money& m) {
+    *at++ = '"';
+    *at++ = m.sign;
+    *at++ = '"';
+    at = put_unsigned(at, m.dollars);
+    *at++ = '.';
+    at = put_unsigned(at, m.cents);
+    *at++ = ' ';
+    *at++ = ' ';
+    return at;
 }
 
-// One entry line; the same bytes as the printf layouts of the format, built
-// by hand because a full file is thousands of fields.
-void append_entry(std::string& out, const Entry& e) {
-    out += '"';
-    out += e.mark;
-    out += '"';
-    append_unsigned(out, e.number);
-    out += "  ";
-    append_money(out, e.amount);
-    append_money(out, e.total);
-    append_money(out, e.balance);
-    out += '"';
+// The most an entry line takes: a number, three amounts and the comment.
+constexpr size_t MAX_ENTRY_LINE = 3 + 5 + 2 + 3 * (3 + 10 + 1 + 5 + 2) + 1 + 19 + 4;
+
+// One entry line; the same bytes as the printf layouts of the format.
+char* put_entry(char* at, const Entry& e) {
+    *at++ = '"';
+    *at++ = e.mark;
+    *at++ = '"';
+    at = put_unsigned(at, e.number);
+    *at++ = ' ';
+    *at++ = ' ';
+    at = put_money(at, e.amount);
+    at = put_money(at, e.total);
+    at = put_money(at, e.balance);
+    *at++ = '"';
     size_t n = strnlen(e.comment, 19);
-    out.append(e.comment, n);
-    out.append(19 - n, ' ');
-    out += "\" \r\n";
+    std::memcpy(at, e.comment, n);
+    std::memset(at + n, ' ', 19 - n);
+    at += 19;
+    std::memcpy(at, "\" \r\n", 4);
+    return at + 4;
 }
 
 }  // namespace
@@ -291,13 +321,15 @@ std::string format_account_text(int last_slot) {
     std::string out;
     int last = last_slot;
     if (last > ENTRY_SLOTS - 1) last = ENTRY_SLOTS - 1;
-    out.reserve(64 + 96 * static_cast<size_t>(last + 1));
     // Precisions only bound the reads to the fields' sizes.
     append_format(out, "%4.4s  %12.12s  %12.12s \r\n", reg.version, reg.prev_file, reg.next_file);
     append_format(out, "%4hu   %8.8s   %8.8s\r\n", reg.entry_count, reg.last_date, reg.last_time);
-    for (int i = 0; i <= last; ++i) {
-        append_entry(out, reg.slots[i]);
-    }
+    if (last < 0) return out;
+    size_t head = out.size();
+    out.resize(head + MAX_ENTRY_LINE * static_cast<size_t>(last + 1));
+    char* at = &out[head];
+    for (int i = 0; i <= last; ++i) at = put_entry(at, reg.slots[i]);
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 

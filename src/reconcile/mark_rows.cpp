@@ -131,6 +131,12 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
                 write_problem_reason() + ")";
         return MARK_FAILED;
     }
+    if (saved == WRITE_UNFINISHED) {
+        error = "the marks are recorded, but " + write_problem.file +
+                " could not be put in place (" + write_problem_reason() +
+                "); the next start of talveno or of this command finishes the save";
+        return MARK_FAILED;
+    }
     done = "\nMarked " + std::to_string(count) + (count == 1 ? " row" : " rows") + " and saved " +
            names + "; the saved marks show as 'O'.\n";
     return 0;

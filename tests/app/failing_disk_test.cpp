@@ -5,13 +5,13 @@
 // conversion or a new account, before any editing, ends with its message and
 // status. Every file stays as it was.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -29,6 +29,7 @@
 #include "app/file_full.h"
 #include "app/main_loop.h"
 #include "app/new_account.h"
+#include "app/save_notice.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -406,8 +407,10 @@ struct FullDiskRun {
 };
 
 // Runs op in a traced child in which writing call number fail_at (0: none)
-// fails with ENOSPC, as a disk that has just filled up.
-FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at) {
+// fails with ENOSPC, as a disk that has just filled up. Without links, every
+// link call fails with EPERM as on vfat (not counted: it writes nothing).
+FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at,
+                                  bool without_links = false) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -423,6 +426,7 @@ FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at) {
     ptrace(PTRACE_SETOPTIONS, pid, nullptr,
            reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
     bool failing = false;
+    int failing_error = ENOSPC;
     for (;;) {
         ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
         if (waitpid(pid, &status, 0) < 0) return run;
@@ -438,18 +442,25 @@ FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at) {
         user_regs_struct regs;
         ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
         if (failing) {  // the exit of the call skipped at its entry
-            regs.rax = static_cast<unsigned long long>(-ENOSPC);
+            regs.rax = static_cast<unsigned long long>(-failing_error);
             ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
             failing = false;
             continue;
         }
         // At a call's entry rax holds -ENOSYS; anything else is its exit.
         if (static_cast<long long>(regs.rax) != -ENOSYS || !writes_to_disk(regs)) continue;
-        if (++run.calls == fail_at) {
-            regs.orig_rax = static_cast<unsigned long long>(-1);
-            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-            failing = true;
+        long nr = static_cast<long>(regs.orig_rax);
+        bool link_call = nr == SYS_link || nr == SYS_linkat;
+        if (without_links && link_call) {
+            failing_error = EPERM;
+        } else if (++run.calls == fail_at) {
+            failing_error = ENOSPC;
+        } else {
+            continue;
         }
+        regs.orig_rax = static_cast<unsigned long long>(-1);
+        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+        failing = true;
     }
 }
 
@@ -458,44 +469,106 @@ void restore(const Files& files) {
     for (const auto& [name, bytes] : files) write_file(name, bytes);
 }
 
-// A continuation and a three-file series update, with the disk full at each
-// of their writes in turn: the save fails with every file as before (the
-// Register too), or it goes through (a write it can do without, such as the
-// backup link) and the next start shows every file as after; never a mix.
+// A three-file series update, a continuation and a conversion into two
+// files, with the disk full at each of their writes in turn, on a disk with
+// links and on one without (the backups then made by copying): the save
+// fails with every file as before (the Register too), or it goes through (a
+// write it can do without, such as the backup link) and the next start shows
+// every file as after; never a mix. A conversion that fails ends with 16.
 TEST_F(FailingDisk, DiskFullAtEachWriteOfASeriesChange) {
-    for (int index : {1, 2}) {
-        Operation op = operations()[static_cast<size_t>(index)];
-        SCOPED_TRACE(op.what);
-        restore(op.files);
-        op.prepare();
-        const Files before = files_here();
-        FullDiskRun full = run_with_disk_full_at(op.run, 0);
-        ASSERT_EQ(full.status, SAVE_OK);
-        const Files after = files_here();
-        ASSERT_NE(after, before);
-        int failed = 0;
-        for (int n = 1; n <= full.calls; ++n) {
-            SCOPED_TRACE("disk full at write " + std::to_string(n) + " of " +
-                         std::to_string(full.calls));
-            restore(before);
+    struct Sweep {
+        size_t operation;
+        int failed;  // the status of a refused change
+    };
+    for (const Sweep sweep :
+         {Sweep{1, SAVE_FAILED}, Sweep{2, SAVE_FAILED}, Sweep{3, EXIT_SAVE_CREATE}}) {
+        for (bool without_links : {false, true}) {
+            Operation op = operations()[sweep.operation];
+            SCOPED_TRACE(std::string(op.what) + (without_links ? ", without links" : ""));
+            restore(op.files);
             op.prepare();
-            FullDiskRun run = run_with_disk_full_at(op.run, n);
-            EXPECT_EQ(recover_transactions(), 0);
-            const Files now = files_here();
-            if (run.status == SAVE_FAILED) {
-                ++failed;
-                EXPECT_EQ(now, before) << "a failed save changed the files";
-            } else if (run.status == SAVE_OK || run.status == SAVE_NOT_DURABLE ||
-                       run.status == SAVE_UNFINISHED) {
-                EXPECT_EQ(now, after) << "status " << run.status;
-            } else {
-                ADD_FAILURE() << "ended with status " << run.status;
+            const Files before = files_here();
+            FullDiskRun full = run_with_disk_full_at(op.run, 0, without_links);
+            ASSERT_EQ(full.status, SAVE_OK);
+            const Files after = files_here();
+            ASSERT_NE(after, before);
+            int failed = 0;
+            for (int n = 1; n <= full.calls; ++n) {
+                SCOPED_TRACE("disk full at write " + std::to_string(n) + " of " +
+                             std::to_string(full.calls));
+                restore(before);
+                op.prepare();
+                FullDiskRun run = run_with_disk_full_at(op.run, n, without_links);
+                EXPECT_GE(run.calls, n) << "the write that was to fail was not reached";
+                EXPECT_EQ(recover_transactions(), 0);
+                const Files now = files_here();
+                if (run.status == sweep.failed && now == before) {
+                    ++failed;
+                } else if (run.status == SAVE_OK || run.status == SAVE_NOT_DURABLE ||
+                           run.status == SAVE_UNFINISHED || run.status == sweep.failed) {
+                    // A conversion ends with 16 after its renames too.
+                    EXPECT_EQ(now, after) << "status " << run.status;
+                } else {
+                    ADD_FAILURE() << "ended with status " << run.status;
+                }
+                if (::testing::Test::HasFailure()) return;
             }
-            if (::testing::Test::HasFailure()) return;
+            EXPECT_GT(failed, full.calls / 2) << "most writes are ones a save cannot do without";
+            std::printf("[ full disk ] %s%s: %d writes, %d refused the change\n", op.what,
+                        without_links ? " (no links)" : "", full.calls, failed);
         }
-        EXPECT_GT(failed, full.calls / 2) << "most writes are ones a save cannot do without";
-        std::printf("[ full disk ] %s: %d writes, %d refused the save\n", op.what, full.calls, failed);
     }
+}
+
+// A save at quit cut short at each write in turn: refused, it returns to
+// editing with every file as before; cut off after its intent record, with
+// part of the change in place, it ends with 16 (going on would show and save
+// a series that is neither before nor after) and the next start completes it.
+TEST_F(FailingDisk, QuitWhoseSaveIsCutShortAtEachWrite) {
+    Operation op = operations()[1];
+    auto prepare = [&] {
+        op.prepare();
+        std::strcpy(loop_view.file_name, "checking.001");
+        last_save_failed = false;
+    };
+    auto quit = [] {
+        headless_reset();
+        headless_type("yx");  // save at quit; a key for a message
+        quit_program();
+        return 50;  // back to editing
+    };
+    restore(op.files);
+    prepare();
+    const Files before = files_here();
+    FullDiskRun full = run_with_disk_full_at(quit, 0);
+    ASSERT_EQ(full.status, 0);
+    const Files after = files_here();
+    int refused = 0;
+    int unfinished = 0;
+    for (int n = 1; n <= full.calls; ++n) {
+        SCOPED_TRACE("disk full at write " + std::to_string(n) + " of " +
+                     std::to_string(full.calls));
+        restore(before);
+        prepare();
+        FullDiskRun run = run_with_disk_full_at(quit, n);
+        bool record_left = path_exists(INTENT_RECORD_NAME);
+        EXPECT_EQ(recover_transactions(), 0);
+        const Files now = files_here();
+        if (record_left) {
+            ++unfinished;
+            EXPECT_EQ(run.status, EXIT_SAVE_CREATE) << "the run went on over a half-done change";
+            EXPECT_EQ(now, after);
+        } else if (run.status == 50) {
+            ++refused;
+            EXPECT_EQ(now, before);
+        } else {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(now, after);
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(unfinished, 0) << "no write was cut off after the intent record";
 }
 
 // The continuation refused by the disk: the message is told, and the full
