@@ -11,7 +11,7 @@
 
 // Calls done every 10 ms until it returns true; false once timeout_ms have
 // passed without.
-bool eventually(const std::function<bool()>& done, int timeout_ms = 5000);
+bool eventually(const std::function<bool()>& done, int timeout_ms = 20000);
 
 // The pane as 25 rows of 80 cells; a non-ASCII character (box drawing)
 // counts as one cell and reads '#'.

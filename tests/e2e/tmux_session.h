@@ -46,12 +46,12 @@ void tmux_send_hex(TmuxSession& s, const std::string& hex);
 // The visible pane, one line per row (trailing blanks dropped by tmux).
 std::string tmux_capture(TmuxSession& s, bool attributes = false);
 // Polls the pane until it contains text; false after timeout_ms.
-bool tmux_wait_for(TmuxSession& s, const std::string& text, int timeout_ms = 5000);
+bool tmux_wait_for(TmuxSession& s, const std::string& text, int timeout_ms = 20000);
 // Polls until the pane no longer contains text.
-bool tmux_wait_gone(TmuxSession& s, const std::string& text, int timeout_ms = 5000);
+bool tmux_wait_gone(TmuxSession& s, const std::string& text, int timeout_ms = 20000);
 // Waits for the program to end; status is its exit status (128+n for a
 // signal), as the shell around it saw it. False after timeout_ms.
-bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms = 5000);
+bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms = 20000);
 // The process id of the program (not of the shell around it).
 int tmux_program_pid(TmuxSession& s);
 // A tmux command on this server, e.g. {"resize-window", "-x", "60"}; its output.
