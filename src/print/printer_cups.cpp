@@ -24,9 +24,18 @@ constexpr int ANSWER_MS = 7500;        // from the key to the question, all but 
 constexpr long POLL_MS = 200;          // between two looks at the job
 constexpr double STALL_SECONDS = 0.2;  // how often a stalled wait checks the deadline
 
-// What CUPS' socket and IPP backends report while the device refuses
-// connections; the job's language is set to English so that it reads so.
-const char* const UNREACHABLE = "The printer may not exist or is unavailable at this time.";
+// How CUPS' backends begin the message they leave while they cannot reach
+// the device (it refuses connections, is switched off, busy, unplugged or
+// not found); the job's language is set to English so that they read so.
+const char* const UNREACHABLE[] = {
+    "The printer may not exist or is unavailable at this time.",
+    "The printer is unreachable at this time.",
+    "The printer is not responding.",
+    "The printer is in use.",
+    "The printer is not connected.",
+    "Waiting for printer to become available.",
+    "Unable to locate printer",
+};
 // Printer state reasons that mean the printer has not got the job.
 const char* const NOT_REACHED[] = {"connecting-to-device", "offline-report", "timed-out", "paused",
                                    "shutdown"};
@@ -253,7 +262,9 @@ JobLook look_at_job(http_t* h) {
     } else {
         ipp_attribute_t* message = ippFindAttribute(printer, "printer-state-message", IPP_TAG_ZERO);
         const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
-        if (text && std::strcmp(text, UNREACHABLE) == 0) look.printer_reached = false;
+        for (const char* start : UNREACHABLE)
+            if (text && std::strncmp(text, start, std::strlen(start)) == 0)
+                look.printer_reached = false;
         ipp_attribute_t* reasons =
             ippFindAttribute(printer, "printer-state-reasons", IPP_TAG_KEYWORD);
         for (const char* reason : NOT_REACHED)

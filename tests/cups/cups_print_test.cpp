@@ -348,6 +348,46 @@ TEST_F(CupsPrint, IppDeviceRefusingConnectionsAsksToRetryAndEscapeCancelsTheJob)
     EXPECT_EQ(private_cups_job_count(queue, "completed"), 1);  // the cancelled job
 }
 
+// What a backend says while it cannot reach the device (switched off, busy,
+// unplugged, not found) gives the question, and Escape cancels the job; a
+// device that is being sent the job counts as printed.
+TEST_F(CupsPrint, WhatTheBackendSaysOfTheDeviceDecidesWhetherTheJobWasTaken) {
+    struct Case {
+        const char* message;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"The printer is unreachable at this time.", true},
+        {"The printer is not responding.", true},
+        {"The printer is in use.", true},
+        {"The printer is not connected.", true},
+        {"Waiting for printer to become available.", true},
+        {"Unable to locate printer \"office.local\".", true},
+        {"Sending data to printer.", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string queue = "talveno_stuck" + std::to_string(++n);
+        private_cups_write(cups.dir + "/stuck/" + queue, c.message);
+        ASSERT_EQ(private_cups_run({LPADMIN_PROGRAM, "-p", queue, "-v", "stuck:/" + queue, "-E"}),
+                  0)
+            << private_cups_log(cups);
+        setenv("PRINTER", queue.c_str(), 1);
+        headless_reset();
+        headless_push_keys({'g', 'f', CODE_ESCAPE});
+        watches = 0;
+        printer_on_watch([](int watch) { watches = watch; });
+        print_report(0);
+        unsetenv("PRINTER");
+        EXPECT_EQ(watches, 1);
+        // Escape answers the question; with none it is left over.
+        EXPECT_EQ(headless_keys_left(), c.asks ? 0 : 1);
+        EXPECT_EQ(private_cups_job_count(queue, "not-completed"), c.asks ? 0 : 1);
+        EXPECT_EQ(private_cups_run({LPADMIN_PROGRAM, "-x", queue}), 0);  // ends a job left
+    }
+}
+
 namespace {
 
 // A server that takes connections and never says a word.

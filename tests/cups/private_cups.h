@@ -195,6 +195,38 @@ inline int private_cups_run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The spooler's programs in dir/bin: the system's, and one more backend, a
+// device that cannot be reached ("stuck:/NAME"), which reports the message
+// in the file dir/stuck/NAME and then waits until the job is cancelled.
+inline bool private_cups_programs(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir + "/bin/backend", ec);
+    fs::create_directories(dir + "/stuck", ec);
+    for (const auto& entry : fs::directory_iterator("/usr/lib/cups", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name != "backend") fs::create_directory_symlink(entry.path(), dir + "/bin/" + name, ec);
+        if (ec) return false;
+    }
+    for (const auto& entry : fs::directory_iterator("/usr/lib/cups/backend", ec)) {
+        fs::create_symlink(fs::canonical(entry.path()),
+                           dir + "/bin/backend/" + entry.path().filename().string(), ec);
+        if (ec) return false;
+    }
+    std::string stuck = dir + "/bin/backend/stuck";
+    // Asked for its devices (no arguments), it has none.
+    private_cups_write(stuck,
+                       "#!/bin/sh\n"
+                       "[ $# -eq 0 ] && exit 0\n"
+                       "printf 'WARNING: %s\\n' \"$(cat '" +
+                           dir +
+                           "/stuck/'\"${DEVICE_URI#stuck:/}\")\" >&2\n"
+                           "exec sleep 60\n");
+    for (const std::string& d : {dir + "/bin", dir + "/bin/backend", dir + "/stuck"})
+        chmod(d.c_str(), 0755);
+    return chmod(stuck.c_str(), 0755) == 0;
+}
+
 // Makes the directory, the configuration, the listener, the server and the
 // default queue; points libcups (and children) at the server through
 // CUPS_SERVER. On false, why says what failed.
@@ -229,7 +261,8 @@ inline bool private_cups_start(PrivateCups& c, std::string& why) {
     private_cups_write(d + "/cups-files.conf",
                        "ServerRoot " + d + "\nStateDir " + d + "/state\nCacheDir " + d +
                            "/cache\nRequestRoot " + d + "/spool\nTempDir " + d +
-                           "/spool/tmp\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                           "/spool/tmp\nServerBin " + d +
+                           "/bin\nDataDir /usr/share/cups\n"
                            "AccessLog " +
                            d + "/log/access_log\nErrorLog " + d + "/log/error_log\nPageLog " + d +
                            "/log/page_log\n"
@@ -238,6 +271,10 @@ inline bool private_cups_start(PrivateCups& c, std::string& why) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(d))
         chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
     chmod(d.c_str(), 0755);
+    if (!private_cups_programs(d)) {
+        why = "the spooler's programs could not be linked";
+        return false;
+    }
     if (!private_cups_listen(c)) {
         why = "no listening socket";
         return false;
