@@ -1,7 +1,12 @@
 // File visits, the editor choice and the ways out of the main loop.
 #include "app/main_loop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include "console/headless.h"
 #include "editing/amount_editor.h"
 #include "register/register.h"
+#include "support/child_run.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 
@@ -97,6 +103,55 @@ TEST(ProgramStart, AnEmptyActiveFileEndsWithItsMessage) {
     EXPECT_NE(
         r.error_output.find("Spurious file checking.act exists, please delete and start over."),
         std::string::npos);
+}
+
+// A directory that takes no new file, while the account file in it can be
+// written, is found when the account is opened: the run ends with 11 before
+// the register is drawn or anything can be typed. An immutable directory
+// stands in for a read-only one when the test runs as root.
+TEST(ProgramStart, ADirectoryThatCannotBeWrittenEndsWith11BeforeTheRegister) {
+    TempDir dir;
+    ASSERT_EQ(mkdir("account", 0755), 0);
+    write_file("account/checking.act", account_file_text(rows_for(3, true), true));
+    int fd = open("account", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    bool root = geteuid() == 0;
+    if (root) {
+        int immutable = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+            (immutable = flags | FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0)) {
+            close(fd);
+            GTEST_SKIP() << "no immutable flag here";
+        }
+    } else {
+        ASSERT_EQ(chmod("account", 0555), 0);
+    }
+    ChildEnd end = run_child(
+        [] {
+            if (chdir("account") != 0) _exit(90);
+            console_start_headless();
+            headless_reset();
+            headless_dump_on_exit("../screen");
+            std::snprintf(loop_view.file_name, sizeof loop_view.file_name, "%s", "checking.act");
+            start_file_visit();
+            _exit(0);
+        },
+        10, false);
+    if (root) {
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    } else {
+        chmod("account", 0755);
+    }
+    close(fd);
+    EXPECT_EQ(end.status, 11) << end.err;
+    EXPECT_NE(end.err.find("The directory of file checking.act cannot be written"),
+              std::string::npos)
+        << end.err;
+    // The message on the screen, and nothing of the register's frame.
+    std::string screen = read_file("screen").substr(0, 25 * 81);
+    EXPECT_NE(screen.find("cannot be written"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Check Num."), std::string::npos) << screen;
 }
 
 // An active file that claims 500 rows puts the highlight on slot 500; the

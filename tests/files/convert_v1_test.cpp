@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -229,6 +230,33 @@ TEST_F(ConvertTest, AnEarlierBackupIsReplacedAndNoSpareRemains) {
     convert(999, v1_entries(999));
     EXPECT_EQ(read_file("act_prev.old"), original);
     EXPECT_FALSE(path_exists("act_prev.bad"));
+}
+
+// Every file of the converted series, and the kept version-1 file, has the
+// mode (and, where the process may set it, the owner) of the version-1
+// file: a private account stays private.
+TEST_F(ConvertTest, TheSeriesTakesTheModeAndOwnerOfTheVersion1File) {
+    const mode_t umask_before = umask(022);
+    const std::string entries = v1_entries(999);
+    write_file("checking.act", v1_file(999, entries));
+    ASSERT_EQ(chmod("checking.act", 0600), 0);
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown("checking.act", 1234, 2345), 0);
+    }
+    reg.entry_count = 999;
+    convert_version1_file(entries, "checking.act");
+    umask(umask_before);
+    for (const char* name : {"checking.001", "checking.002", "checking.act", "act_prev.old"}) {
+        SCOPED_TRACE(name);
+        struct stat st;
+        ASSERT_EQ(stat(name, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 1234u);
+            EXPECT_EQ(st.st_gid, 2345u);
+        }
+    }
 }
 
 TEST_F(ConvertTest, CarryOverKeepsANumberFromAnEarlierFile) {
