@@ -142,12 +142,82 @@ void scan_comment(TextScanner& in, char* comment, int width) {
     skip_space(in);
 }
 
+// An entry line in the shape the format writes, read in one pass into the
+// same fields as the reading field by field below would give; false, with
+// nothing changed, for any other shape (signs, blanks inside a field, a line
+// cut short), which is then read field by field. A long series reads
+// hundreds of thousands of fields at each save.
+bool scan_written_line(TextScanner& in, Entry& slot, size_t comment_width) {
+    const char* const begin = in.text->data();
+    const char* const end = begin + in.text->size();
+    const char* p = begin + in.pos;
+    auto quoted_char = [&](char& out) {
+        if (end - p < 3 || p[0] != '"' || p[2] != '"') return false;
+        out = p[1];
+        p += 3;
+        return true;
+    };
+    // Modulo 2^32, as the field-by-field reading keeps an overlong number.
+    auto digits = [&](uint32_t& out) {
+        uint32_t value = 0;
+        const char* first = p;
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
+            value = value * 10u + d;
+        out = value;
+        return p != first;
+    };
+    auto blanks = [&] {
+        while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+    };
+    Entry e = slot;
+    uint32_t number = 0;
+    if (!quoted_char(e.mark) || !digits(number)) return false;
+    blanks();
+    for (Money* m : {&e.amount, &e.total, &e.balance}) {
+        uint32_t dollars = 0;
+        uint32_t cents = 0;
+        if (!quoted_char(m->sign) || !digits(dollars) || p >= end || *p != '.') return false;
+        ++p;
+        if (!digits(cents)) return false;
+        m->dollars = dollars;
+        m->cents = static_cast<uint16_t>(cents & 0xFFFFu);
+        blanks();
+    }
+    if (static_cast<size_t>(end - p) < comment_width + 2 || p[0] != '"' ||
+        p[comment_width + 1] != '"')
+        return false;
+    std::memcpy(e.comment, p + 1, comment_width);
+    e.comment[comment_width] = '\0';
+    p += comment_width + 2;
+    blanks();
+    e.number = static_cast<uint16_t>(number & 0xFFFFu);
+    slot = e;
+    in.pos = static_cast<size_t>(p - begin);
+    if (p >= end) in.eof_met = true;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+int clamped_comment_width(int width) {
+    if (width < 1) return 1;
+    return width > static_cast<int>(sizeof Entry::comment) - 1
+               ? static_cast<int>(sizeof Entry::comment) - 1
+               : width;
+}
+
 }  // namespace
 
 void scan_entry_line(TextScanner& in, Entry& slot, int comment_width) {
-    if (comment_width < 1) comment_width = 1;
-    if (comment_width > static_cast<int>(sizeof slot.comment) - 1)
-        comment_width = static_cast<int>(sizeof slot.comment) - 1;
+    comment_width = clamped_comment_width(comment_width);
+    if (!scan_written_line(in, slot, static_cast<size_t>(comment_width)))
+        scan_entry_fields(in, slot, comment_width);
+}
+
+void scan_entry_fields(TextScanner& in, Entry& slot, int comment_width) {
+    comment_width = clamped_comment_width(comment_width);
     if (match(in, '"') && read_char(in, slot.mark) && match(in, '"') && read_u16(in, slot.number))
         skip_space(in);
     scan_money(in, slot.amount);

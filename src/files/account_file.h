@@ -67,3 +67,6 @@ struct TextScanner {
 // values. comment_width is 19 in this layout, 20 in a version-1 file; the
 // comment is stored as the characters read, then a NUL.
 void scan_entry_line(TextScanner& in, Entry& slot, int comment_width);
+// The same, always field by field: what scan_entry_line does for a line in
+// any shape other than the one the format writes, which it reads in one pass.
+void scan_entry_fields(TextScanner& in, Entry& slot, int comment_width);

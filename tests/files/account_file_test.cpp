@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/clock.h"
 #include "console/headless.h"
@@ -410,3 +411,94 @@ TEST_F(AccountFileDeathTest, FileThatCannotBeWrittenIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LineRead {
+    Entry slot;
+    size_t pos;
+    bool eof_met;
+};
+
+// The line read starting from a slot full of a marker byte, so that a field
+// one reading sets and the other leaves shows.
+LineRead read_line_with(void (*scan)(TextScanner&, Entry&, int), const std::string& text,
+                        int width) {
+    LineRead r;
+    std::memset(&r.slot, 0x5a, sizeof r.slot);
+    TextScanner in{&text, 0, false};
+    scan(in, r.slot, width);
+    r.pos = in.pos;
+    r.eof_met = in.eof_met;
+    return r;
+}
+
+}  // namespace
+
+// A line in the shape the format writes is read in one pass, any other field
+// by field; both must give the very same slot, position and end of text, for
+// the written shape, its near misses and random damage to it.
+TEST(EntryLine, OnePassReadsAsFieldByField) {
+    std::vector<std::string> lines = {
+        "\"O\"1234  \"-\"12.34  \"+\"987.65  \"+\"100.0  \"Groceries          \" \r\n",
+        "\" \"0  \"+\"0.0  \"+\"0.0  \"+\"0.0  \"                   \" \r\n\"X\"5",
+        "\"\"\"65537  \"-\"4294967297.65537  \"+\"1.2  \"+\"3.4  \"a\"b\"c\r\n@x\"y          "
+        "\"\n\n",
+        "\"O\"1  \"-\"1.2  \"+\"3.4  \"+\"5.6  \"short\" \r\n",
+        "\"O\"1  \"-\" 1.2  \"+\"3.4  \"+\"5.6  \"nineteen characters\" \r\n",
+        "\"O\"1  \"-\"+1.2  \"+\"3.4  \"+\"5.6  \"nineteen characters\" \r\n",
+        "\"O\"1\t\v\f\"-\"1.-2  \"+\"3.4  \"+\"5.6  \"nineteen characters\"",
+        "\"O\"1  \"-\"1.2  \"+\"3.4  \"+\"5.6  \"nineteen characters\"",
+        "\"O\"1  \"-\"1.2  \"+\"3.4  \"+\"5.6  \"nineteen characters",
+        "\"O\"1  \"-\"1.2  \"+\"3.4  \"+\"5.6",
+        "\"O\"1  \"-\"1.2  \"+\"3.4  ",
+        "\"O\" 1  \"-\"1.2  \"+\"3.4  \"+\"5.6  \"nineteen characters\" \r\n",
+        "\"O\"1  \"-\"1.  \"+\"3.4  \"+\"5.6  \"nineteen characters\" \r\n",
+        "\"O\"  \"-\"1.2  \"+\"3.4  \"+\"5.6  \"nineteen characters\" \r\n",
+        "",
+        "\"",
+    };
+    lines[2][lines[2].find('@')] = '\0';  // a NUL inside the comment
+    std::mt19937 rng(20261222);
+    const std::string written = lines[0];
+    const std::string bytes = "\"+-. 0123456789\r\n\tXO\x01\xff";
+    for (int i = 0; i < 20000; ++i) {
+        std::string damaged = written;
+        int edits = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < edits; ++k) {
+            size_t at = rng() % (damaged.size() + 1);
+            char c = bytes[rng() % bytes.size()];
+            switch (rng() % 3) {
+                case 0:
+                    if (at < damaged.size()) damaged[at] = c;
+                    break;
+                case 1:
+                    damaged.insert(at, 1, c);
+                    break;
+                default:
+                    if (at < damaged.size()) damaged.erase(at, 1);
+                    break;
+            }
+        }
+        if (rng() % 4 == 0) damaged.resize(rng() % (damaged.size() + 1));
+        lines.push_back(damaged);
+    }
+    for (const std::string& line : lines) {
+        for (int width : {19, 20}) {
+            LineRead fast = read_line_with(scan_entry_line, line, width);
+            LineRead fields = read_line_with(scan_entry_fields, line, width);
+            const Entry& a = fast.slot;
+            const Entry& b = fields.slot;
+            auto same_money = [](const Money& x, const Money& y) {
+                return x.sign == y.sign && x.dollars == y.dollars && x.cents == y.cents;
+            };
+            bool same = a.mark == b.mark && a.number == b.number &&
+                        same_money(a.amount, b.amount) && same_money(a.total, b.total) &&
+                        same_money(a.balance, b.balance) &&
+                        std::memcmp(a.comment, b.comment, sizeof a.comment) == 0;
+            ASSERT_TRUE(same) << "width " << width << ": " << testing::PrintToString(line);
+            ASSERT_EQ(fast.pos, fields.pos) << testing::PrintToString(line);
+            ASSERT_EQ(fast.eof_met, fields.eof_met) << testing::PrintToString(line);
+        }
+    }
+}
