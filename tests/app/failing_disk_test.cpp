@@ -401,6 +401,19 @@ bool writes_to_disk(const user_regs_struct& regs) {
     }
 }
 
+// A traced process cannot be stopped by the leak checker of a sanitizer
+// build, which would then end it with status 1 instead of its own (a run
+// that ends through end_process or fatal_exit, not _exit).
+bool traced_child = false;
+
+}  // namespace
+
+extern "C" int __lsan_is_turned_off() {
+    return traced_child ? 1 : 0;
+}
+
+namespace {
+
 struct FullDiskRun {
     int status;  // the child's exit status, or 1000 + signal
     int calls;   // writing calls it made
@@ -414,6 +427,7 @@ FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at,
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        traced_child = true;
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
