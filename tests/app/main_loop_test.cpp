@@ -86,6 +86,7 @@ TEST(FileVisit, EditorForRow) {
 }
 
 TEST(ProgramStart, WithoutATerminalEndsWithStatus2) {
+    TempDir dir;  // the account's lock file is made where the run starts
     EXPECT_EXIT(
         {
             if (std::freopen("/dev/null", "r", stdin) == nullptr) std::exit(99);
