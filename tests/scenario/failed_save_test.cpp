@@ -72,6 +72,17 @@ TEST(FailedSave, AFailedSaveAtQuitReturnsToEditing) {
     EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"checking.act", ACCOUNT}}));
 }
 
+// The save asked for when moving to another file: refused, the move does not
+// happen and the open file stays, with what was typed.
+TEST(FailedSave, AFailedSaveBeforeAFileChangeStaysInTheFile) {
+    ScenarioResult r = run_on_full_disk(ACCOUNT, "12.34{ENTER}{ESC}31yyx5.55{ENTER}");
+    ASSERT_TRUE(r.exited) << r.error_output;
+    EXPECT_EQ(r.exit_status, 97);
+    EXPECT_NE(r.ascii_screen().find("12.34-"), std::string::npos) << r.ascii_screen();
+    EXPECT_NE(r.ascii_screen().find("5.55-"), std::string::npos) << "editing did not go on";
+    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"checking.act", ACCOUNT}}));
+}
+
 // A save that works clears the failure: quitting without saving is a normal end.
 TEST(FailedSave, AQuitAfterSavingIsANormalEnd) {
     Scenario s;
