@@ -1,12 +1,15 @@
 // Saves of one or several files as one change, on file systems that are not
 // the developer's ext4: no hard links, no modes or owners (vfat, exfat, FUSE,
 // SMB), a symbolic link under the account's name, a directory sync that fails.
+#include "files/transaction.h"
+
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <linux/seccomp.h>
-#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -29,7 +32,6 @@
 #include "console/headless.h"
 #include "files/account_file.h"
 #include "files/save.h"
-#include "files/transaction.h"
 #include "register/register.h"
 #include "support/child_run.h"
 #include "support/test_support.h"
@@ -47,7 +49,8 @@ void refuse_calls(const std::vector<std::pair<long, int>>& calls) {
     stmt(BPF_LD | BPF_W | BPF_ABS, static_cast<unsigned>(offsetof(seccomp_data, nr)));
     for (const auto& [nr, error] : calls) {
         jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(nr), 0, 1);
-        stmt(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA));
+        stmt(BPF_RET | BPF_K,
+             SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA));
     }
     stmt(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     sock_fprog prog{static_cast<unsigned short>(code.size()), code.data()};
@@ -65,8 +68,9 @@ const std::vector<std::pair<long, int>> NO_MODES_ENOSYS = {
 
 std::string entry_line(unsigned number, char sign, unsigned long dollars, unsigned long total) {
     char line[160];
-    std::snprintf(line, sizeof line, "\" \"%u  \"%c\"%lu.0  \"+\"%lu.0  \"+\"0.0  \"%-19.19s\" \r\n",
-                  number, sign, dollars, total, number ? "check" : "Carry-over.");
+    std::snprintf(line, sizeof line,
+                  "\" \"%u  \"%c\"%lu.0  \"+\"%lu.0  \"+\"0.0  \"%-19.19s\" \r\n", number, sign,
+                  dollars, total, number ? "check" : "Carry-over.");
     return line;
 }
 
@@ -74,8 +78,8 @@ std::string entry_line(unsigned number, char sign, unsigned long dollars, unsign
 std::string series_file(const char* prev, const char* next, bool active, unsigned rows,
                         unsigned first, unsigned long start) {
     char head[128];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev, next,
-                  active ? rows : rows + 1);
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
+                  next, active ? rows : rows + 1);
     std::string text = head;
     text += entry_line(first - 1, '+', 0, start);
     for (unsigned i = 1; i <= rows; ++i) text += entry_line(first - 1 + i, '-', 1, start - i);
@@ -123,12 +127,14 @@ TEST_F(Transactions, BackupsAsSuccessiveSavesLeaveThem) {
         {"a continuation",
          {{"p", "P0"}, {"act", "ACT0"}, {"old", "OLD"}},
          {{"n", "N1", true}, {"p", "P1", false}, {"act", "ACT1", true}}},
-        {"a conversion", {{"act", "V1"}, {"old", "OLD"}, {"bad", "BAD"}},
+        {"a conversion",
+         {{"act", "V1"}, {"old", "OLD"}, {"bad", "BAD"}},
          {{"n1", "N1", true}, {"n2", "N2", true}, {"act", "ACT1", true}}},
         {"a change ending in a new file",
          {{"a", "A0"}, {"old", "OLD"}},
          {{"a", "A1", true}, {"z", "Z1", true}}},
-        {"files without rotation", {{"a", "A0"}, {"old", "OLD"}, {"bad", "BAD"}},
+        {"files without rotation",
+         {{"a", "A0"}, {"old", "OLD"}, {"bad", "BAD"}},
          {{"a", "A1", false}, {"b", "B1", false}}},
     };
     for (const Case& c : cases) {
@@ -255,6 +261,37 @@ TEST_F(Transactions, ModeAndOwnerOfSavedAndNewFiles) {
     if (!root) std::printf("[ note ] owners not checked: not run as root\n");
 }
 
+// A save by another member of the account's group (a family sharing it):
+// the new file is the saver's, as it must be, but keeps the group and the
+// mode, so the owner and the rest of the group can still open it. Needs
+// root to set the scene (another owner) and to become that member.
+TEST_F(Transactions, SaveByAnotherGroupMemberKeepsTheGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const uid_t owner = 1234, member = 4567;
+    const gid_t family = 2345, members_own = 3456;
+    ASSERT_EQ(chmod(".", 0777), 0);
+    write_file("checking.act", series_file("checking.act", "checking.act", true, 3, 101, 500));
+    ASSERT_EQ(chown("checking.act", owner, family), 0);
+    ASSERT_EQ(chmod("checking.act", 0660), 0);
+    load_as("checking.act");
+    ChildEnd end = run_child(
+        [&] {
+            if (setgroups(1, &family) != 0 || setgid(members_own) != 0 || setuid(member) != 0)
+                _exit(90);
+            umask(077);  // the member's own habit must not narrow the account's mode
+            _exit(save_register_file("checking.act", "checking.old", "checking.bad"));
+        },
+        20, false);
+    ASSERT_EQ(end.status, SAVE_OK) << end.err;
+    struct stat st;
+    ASSERT_EQ(stat("checking.act", &st), 0);
+    EXPECT_EQ(st.st_uid, member);
+    EXPECT_EQ(st.st_gid, family) << "the group was lost";
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    stamp_save_time();  // as the child did, on the fixed clock
+    EXPECT_EQ(read_file("checking.act"), format_account_text());
+}
+
 // More than any account file can hold is refused unread, not read whole.
 TEST_F(Transactions, FileLargerThanAnyAccountIsRefused) {
     write_file("checking.act", series_file("checking.act", "checking.act", true, 3, 101, 500));
@@ -272,7 +309,9 @@ bool traced_child = false;
 
 }  // namespace
 
-extern "C" int __lsan_is_turned_off() { return traced_child ? 1 : 0; }
+extern "C" int __lsan_is_turned_off() {
+    return traced_child ? 1 : 0;
+}
 
 namespace {
 
