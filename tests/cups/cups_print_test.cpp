@@ -388,6 +388,27 @@ TEST_F(CupsPrint, WhatTheBackendSaysOfTheDeviceDecidesWhetherTheJobWasTaken) {
     }
 }
 
+// A job the spooler aborted (the device failed it) gives the question, and
+// G sends it once more as a fresh job; Escape then leaves no job behind.
+TEST_F(CupsPrint, AbortedJobAsksToRetryAndGoSendsItAsAFreshJob) {
+    const char* queue = "talveno_failing";
+    ASSERT_EQ(private_cups_run({LPADMIN_PROGRAM, "-p", queue, "-v", "fail:/", "-o",
+                                "printer-error-policy=abort-job", "-E"}),
+              0)
+        << private_cups_log(cups);
+    setenv("PRINTER", queue, 1);
+    headless_push_keys({'g', 'f', 'g', CODE_ESCAPE});
+    watches = 0;
+    printer_on_watch([](int watch) { watches = watch; });
+    print_report(0);
+    unsetenv("PRINTER");
+    EXPECT_EQ(headless_keys_left(), 0);  // G and Escape answered the question
+    EXPECT_EQ(watches, 2);
+    EXPECT_EQ(attempts, 2);  // the first job and the fresh one
+    EXPECT_EQ(private_cups_job_count(queue, "not-completed"), 0);
+    EXPECT_EQ(private_cups_job_count(queue, "completed"), 2) << "both aborted, nothing more";
+}
+
 namespace {
 
 // A server that takes connections and never says a word.

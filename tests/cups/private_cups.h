@@ -195,9 +195,10 @@ inline int private_cups_run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The spooler's programs in dir/bin: the system's, and one more backend, a
+// The spooler's programs in dir/bin: the system's, and two more backends: a
 // device that cannot be reached ("stuck:/NAME"), which reports the message
-// in the file dir/stuck/NAME and then waits until the job is cancelled.
+// in the file dir/stuck/NAME and then waits until the job is cancelled, and
+// a device that fails every job ("fail:/").
 inline bool private_cups_programs(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -222,9 +223,16 @@ inline bool private_cups_programs(const std::string& dir) {
                            dir +
                            "/stuck/'\"${DEVICE_URI#stuck:/}\")\" >&2\n"
                            "exec sleep 60\n");
+    // And one that fails at once, as a device that breaks down does.
+    std::string fail = dir + "/bin/backend/fail";
+    private_cups_write(fail,
+                       "#!/bin/sh\n"
+                       "[ $# -eq 0 ] && exit 0\n"
+                       "echo 'ERROR: The device broke down.' >&2\n"
+                       "exit 1\n");
     for (const std::string& d : {dir + "/bin", dir + "/bin/backend", dir + "/stuck"})
         chmod(d.c_str(), 0755);
-    return chmod(stuck.c_str(), 0755) == 0;
+    return chmod(stuck.c_str(), 0755) == 0 && chmod(fail.c_str(), 0755) == 0;
 }
 
 // Makes the directory, the configuration, the listener, the server and the
