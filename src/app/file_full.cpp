@@ -72,7 +72,9 @@ void continue_in_new_file(LoopView& view) {
     }
     int result = close_full_file(view.current_index);
     if (result == SAVE_FAILED) {
-        // The full file as it was, the row just typed back on slot 499.
+        // The full file as it was on disk, slot 499 a new-entry row again as
+        // when the continuation is declined: the file never holds a 501st row.
+        drop_last_slot_amount();
         report_save_result(result);
         highlight_row(view.current_index, view.screen_row);
         draw_header_values();

@@ -586,14 +586,18 @@ TEST_F(FailingDisk, QuitWhoseSaveIsCutShortAtEachWrite) {
 }
 
 // The continuation refused by the disk: the message is told, and the full
-// file is back on the screen with the row just typed on slot 499, where
-// editing goes on.
+// file is back on the screen with slot 499 as when the continuation is
+// declined, where editing goes on.
 TEST_F(FailingDisk, RefusedContinuationKeepsTheFullFile) {
     Operation op = operations()[2];
     put_files(op.files);
     op.prepare();
     const Files before = files_here();
-    const std::string typed = format_account_text();
+    const Register typed_register = reg;
+    drop_last_slot_amount();
+    const std::string declined = format_account_text();
+    const Entry declined_row = reg.slots[499];
+    reg = typed_register;
     ChildEnd end = run_child([&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit small{100, 100};
@@ -602,10 +606,13 @@ TEST_F(FailingDisk, RefusedContinuationKeepsTheFullFile) {
         headless_type("x");  // the key that takes the message away
         continue_in_new_file(loop_view);
         if (headless_keys_left() != 0) return 10;  // no message was shown
-        if (format_account_text() != typed || is_active_file != 1) return 11;
+        if (format_account_text() != declined || is_active_file != 1) return 11;
         if (loop_view.current_index != 499 || std::strcmp(loop_view.file_name, "checking.act") != 0)
             return 12;
-        if (reg.slots[499].amount.dollars != 3 || reg.slots[499].amount.sign != '-') return 13;
+        const Entry& row = reg.slots[499];
+        if (row.amount.dollars != 0 || row.amount.sign != '+' || row.number != declined_row.number ||
+            row.total.dollars != declined_row.total.dollars)
+            return 13;
         return 0;
     });
     EXPECT_EQ(end.status, 0) << end.err;
