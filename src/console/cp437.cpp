@@ -37,6 +37,20 @@ const char32_t CP437_GLYPHS[256] = {
 };
 // clang-format on
 
+void append_glyph_utf8(std::string& out, unsigned char c) {
+    char32_t u = CP437_GLYPHS[c];  // all within the first 64K code points
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
 int cp437_from_unicode(char32_t u) {
     if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
     for (int i = 0x80; i < 256; ++i) {

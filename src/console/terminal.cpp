@@ -328,22 +328,6 @@ void wait_for_input() {
     }
 }
 
-std::string glyph_utf8(unsigned char c) {
-    char32_t u = CP437_GLYPHS[c];
-    std::string out;
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return out;
-}
-
 // The final grid as plain text, so that it stays after the alternate
 // screen is gone.
 void print_final_grid() {
@@ -360,7 +344,7 @@ void print_final_grid() {
         for (int c = 0; c < end; ++c) {
             unsigned char ch = blank(c) ? ' ' : console.ch[r][c];
             if (utf8)
-                rows[r] += glyph_utf8(ch);
+                append_glyph_utf8(rows[r], ch);
             else
                 rows[r] += cp437_ascii(ch);
         }
@@ -416,7 +400,7 @@ void terminal_finish(const std::string& message) {
             if (c == '\n')
                 shown += '\n';
             else if (utf8)
-                shown += glyph_utf8(c);
+                append_glyph_utf8(shown, c);
             else
                 shown += cp437_ascii(c);
         }

@@ -1,53 +1,20 @@
 #include "export/account_series.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "files/account_file.h"
 #include "files/file_names.h"
+#include "files/read_file.h"
 #include "files/save.h"
 
 namespace {
 
 // 999 closed files and the active one: a longer walk is a loop in the links.
 constexpr size_t MAX_SERIES_FILES = 1000;
-
-// The bytes of a regular file; a pipe or device is not an account file.
-bool read_regular_file(const std::string& path, std::string& out, std::string& why) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        why = "not a regular file";
-        return false;
-    }
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            why = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-    }
-    close(fd);
-    return true;
-}
 
 int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
              std::string& error) {

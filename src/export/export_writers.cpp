@@ -8,19 +8,6 @@
 
 namespace {
 
-void append_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 void append_csv_field(std::string& out, const std::string& field) {
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
         out += field;
@@ -118,7 +105,7 @@ std::string comment_text(const char* comment) {
         if (c >= 0x20 && c < 0x7F)
             out += static_cast<char>(c);
         else
-            append_utf8(out, c == 0 ? U' ' : CP437_GLYPHS[c]);
+            append_glyph_utf8(out, c);
     }
     return out;
 }

@@ -1,16 +1,14 @@
 #include "files/account_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
 #include "files/file_names.h"
+#include "files/read_file.h"
 
 namespace {
 
@@ -252,44 +250,17 @@ int parse_account_text(const std::string& text, size_t* rest_offset) {
 }
 
 // A file larger than this is no account file, and is not read whole.
-constexpr off_t MAX_FILE_BYTES = 1024 * 1024;
+constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
 
 // Only a regular file is an account file: a pipe or a device would be read
 // until it ends, which may be never.
 int read_account_bytes(const char* name, std::string& out, bool for_update) {
-    int fd = open(name, (for_update ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return EXIT_OPEN_FOR_ACCOUNT;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return EXIT_OPEN_FOR_ACCOUNT;
-    }
-    if (st.st_size > MAX_FILE_BYTES) {
-        close(fd);
-        return EXIT_TOO_MANY_SLOTS;
-    }
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-            if (out.size() > static_cast<size_t>(MAX_FILE_BYTES)) {  // grew while read
-                close(fd);
-                return EXIT_TOO_MANY_SLOTS;
-            }
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
-            return EXIT_OPEN_FOR_ACCOUNT;
-        }
-    }
-    close(fd);
-    return 0;
+    ReadFileOptions how;
+    how.access = for_update ? O_RDWR : O_RDONLY;
+    how.limit = MAX_FILE_BYTES;
+    int status = read_whole_file(name, out, how);
+    if (status == READ_FILE_OK) return 0;
+    return status == READ_FILE_TOO_LARGE ? EXIT_TOO_MANY_SLOTS : EXIT_OPEN_FOR_ACCOUNT;
 }
 
 namespace {

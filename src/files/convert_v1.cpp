@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,22 +16,15 @@ namespace {
 
 const char* const MSG_BACKUP_BLOCKED =
     "\n\nCould not open file %s for account.  Please check disk.";
-const char* const MSG_WRITE = "\n\nCould not write file %s for account.  Please check disk.";
-const char* const MSG_NOT_DURABLE =
-    "\n\nFile %s was saved, but the disk did not confirm it; the save may not be durable.  "
-    "Please check disk.";
 const char* const MSG_UNFINISHED =
     "\n\nFile %s could not be put in place; the conversion will be finished at the next "
     "start.  Please check disk.";
 
 // A conversion runs before anything is typed: a failure ends the run, with
 // every file as it was (the version-1 file still "checking.act").
-[[noreturn]] void end_conversion(Transaction& t) {
-    transaction_abandon(t);
-    int e = write_problem.error;
-    bool while_writing = e == ENOSPC || e == EFBIG || e == EDQUOT || e == EIO;
-    fatal_exit(EXIT_SAVE_CREATE, while_writing ? MSG_WRITE : MSG_BACKUP_BLOCKED,
-               write_problem.file.c_str());
+void end_on_conversion_failure(Transaction& t, int result) {
+    if (result == WRITE_FAILED) transaction_abandon(t);
+    end_on_save_failure(result, MSG_UNFINISHED);
 }
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
 
@@ -123,7 +115,8 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
         }
         // Every file is written under a temporary name first; the whole
         // series takes the place of the version-1 file in one commit.
-        if (transaction_add_register(t, file_name) != WRITE_OK) end_conversion(t);
+        if (transaction_add_register(t, file_name) != WRITE_OK)
+            end_on_conversion_failure(t, WRITE_FAILED);
         if (last) break;
 
         const Entry& from = reg.slots[placed];
@@ -135,12 +128,7 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
         carry.balance = from.balance;
         std::snprintf(carry.comment, sizeof carry.comment, "%s", "Carry-over.");
     }
-    int result = transaction_commit(t, VERSION1_OLD_NAME, VERSION1_BAD_NAME);
-    if (result == WRITE_FAILED) end_conversion(t);
-    if (result == WRITE_NOT_DURABLE)
-        fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, write_problem.file.c_str());
-    if (result == WRITE_UNFINISHED)
-        fatal_exit(EXIT_SAVE_CREATE, MSG_UNFINISHED, write_problem.file.c_str());
+    end_on_conversion_failure(t, transaction_commit(t, VERSION1_OLD_NAME, VERSION1_BAD_NAME));
 }
 
 void convert_version1_file(const std::string& entries_text, const char* name) {

@@ -31,6 +31,10 @@ int save_series(const char* name, const char* old_name, const char* bad_name);
 // The same two, ending the process with status 16 and a message on failure.
 void save_account_file(const char* name, const char* old_name, const char* bad_name);
 void save_and_update_series(const char* name, const char* old_name, const char* bad_name);
+// Ends the process with status 16 and the message for a save's result other
+// than SAVE_OK: unfinished_message (a "%s" for the file) says what the next
+// start will finish. Returns on SAVE_OK.
+void end_on_save_failure(int result, const char* unfinished_message);
 
 // Writes bytes to path through a temporary file in the same directory,
 // fsynced before it is renamed into place. Returns false (errno set) on any

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "files/file_names.h"
+#include "files/read_file.h"
 
 WriteProblem write_problem{"", 0};
 
@@ -172,27 +173,13 @@ bool write_temp(const std::string& beside_path, const struct stat& like, const c
     return ok;
 }
 
+// What is there, up to a little over 64 times the largest account file.
 bool read_bytes(const std::string& path, std::string& out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-            if (out.size() > 64 * MAX_ACCOUNT_FILE_BYTES) break;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-    }
-    close(fd);
-    return true;
+    ReadFileOptions how;
+    how.regular_only = false;
+    how.limit = 64 * MAX_ACCOUNT_FILE_BYTES;
+    int status = read_whole_file(path.c_str(), out, how);
+    return status == READ_FILE_OK || status == READ_FILE_TOO_LARGE;
 }
 
 // A second name for the contents of source, beside at: a hard link, or a
@@ -359,7 +346,8 @@ bool is_temporary_name(const char* base) {
     // ".NAME.PID.COUNT.tmp"
     std::string s(base + 1, n - 5);
     size_t last = s.rfind('.');
-    size_t before = last == std::string::npos || last == 0 ? std::string::npos : s.rfind('.', last - 1);
+    size_t before =
+        last == std::string::npos || last == 0 ? std::string::npos : s.rfind('.', last - 1);
     auto digits = [&](size_t from, size_t to) {
         if (from >= to) return false;
         for (size_t i = from; i < to; ++i)
@@ -440,7 +428,8 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
     for (const PendingFile& f : t.files) rotates = rotates || f.rotate;
     int old_holds = HOLDS_OLD;
     int bad_holds = HOLDS_BAD;
-    if (rotates) simulate_rotation(t.files, exists(old_path), exists(bad_path), old_holds, bad_holds);
+    if (rotates)
+        simulate_rotation(t.files, exists(old_path), exists(bad_path), old_holds, bad_holds);
 
     // The backups first, each as a temporary name for what it will hold.
     std::vector<Step> steps;
@@ -454,7 +443,8 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
             return true;
         }
         if (holds == HOLDS_BAD || (holds == HOLDS_OLD && name == old_path)) return true;  // kept
-        const std::string& source = holds == HOLDS_OLD ? old_path : t.files[static_cast<size_t>(holds)].target;
+        const std::string& source =
+            holds == HOLDS_OLD ? old_path : t.files[static_cast<size_t>(holds)].target;
         std::string temp;
         if (!backup_copy(source, name, temp)) return false;
         t.temps.push_back(temp);
@@ -470,8 +460,8 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
     for (const PendingFile& f : t.files) steps.push_back({'D', f.temp, f.target});
 
     const std::string record_dir = directory_of(rotates ? old_path : t.files.front().name);
-    const std::string record = record_dir == "." ? INTENT_RECORD_NAME
-                                                 : record_dir + "/" + INTENT_RECORD_NAME;
+    const std::string record =
+        record_dir == "." ? INTENT_RECORD_NAME : record_dir + "/" + INTENT_RECORD_NAME;
     bool with_record = t.files.size() > 1;
     if (with_record) {
         // Written, synced and in place before anything is renamed: from now

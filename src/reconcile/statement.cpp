@@ -1,43 +1,8 @@
 #include "reconcile/statement.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "files/read_file.h"
 
 namespace {
-
-bool read_regular_file(const std::string& path, std::string& out, std::string& why) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        why = "not a regular file";
-        return false;
-    }
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            why = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-    }
-    close(fd);
-    return true;
-}
 
 // OFX 1.x opens with its OFXHEADER lines, 2.x with an XML prolog and an
 // <?OFX ...?> processing instruction; both have an <OFX> element.
