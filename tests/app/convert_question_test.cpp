@@ -17,55 +17,17 @@
 #include "console/headless.h"
 #include "files/account_file.h"
 #include "register/register.h"
+#include "support/bad_files.h"
 #include "support/child_run.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 namespace {
 
-class AccountFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
-    }
-    void TearDown() override { is_active_file = 1; }
-    TempDir dir;
-};
-
+using AccountFileTest = RegisterLoadTest;
 // Exit paths run in a child process.
 using AccountFileDeathTest = AccountFileTest;
-
-class BadFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        console_start_headless();
-        headless_reset();
-        clock_fix("06/16/90", "09:05:07");
-    }
-    void TearDown() override { clock_fix("", ""); }
-    TempDir dir;
-};
-
-// A child that is still running after five seconds is hung and is killed by
-// its alarm.
-ChildEnd run_child(const std::function<void()>& body) {
-    return ::run_child(body, 5, true);
-}
-
-void fresh(bool active) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active ? 1 : 0;
-}
-
-// Fails the child with a note on standard error when a loaded file is not read as it should be.
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "not as expected: %s\n", what);
-        _exit(90);
-    }
-}
+using BadFiles = HeadlessFilesTest;
 
 std::string version1(unsigned n, unsigned lines) {
     char head[96];
@@ -190,10 +152,10 @@ TEST_F(BadFiles, Version1FilesCutShort) {
              {"checking.act", "checking.001", "checking.002", "act_prev.old", "act_prev.bad"})
             unlink(name);
         write_file("checking.act", c.bytes);
-        ChildEnd end = run_child([&] {
+        ChildEnd end = run_load_child([&] {
             headless_reset();
             headless_type(c.answer);
-            fresh(true);
+            fresh_register(true);
             open_account_file("checking.act");
             require(std::strcmp(reg.version, "2.00") == 0, "version 2 after the conversion");
             require(reg.entry_count == c.active_count, "entries placed in the active file");

@@ -138,9 +138,7 @@ std::string series_file(const char* prev, const char* next, bool active, unsigne
 }
 
 bool loads(const std::string& name, const std::string& text) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = name == "checking.act" ? 1 : 0;
+    fresh_register(name == "checking.act");
     return parse_account_text(text, nullptr) == 0;
 }
 
@@ -385,9 +383,7 @@ TEST_F(CrashConsistency, ConvertingAVersion1File) {
 // holds nothing yet; the next start names it as spurious.
 TEST_F(CrashConsistency, CreatingANewAccount) {
     auto prepare = [] {
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
+        fresh_register(true);
         headless_reset();
         headless_type("101");
         headless_push_keys({CODE_ENTER});

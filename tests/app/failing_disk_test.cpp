@@ -171,9 +171,7 @@ std::vector<Operation> operations() {
                    {},
                    [] {},
                    [] {
-                       clear_register();
-                       reset_register_for_load();
-                       is_active_file = 1;
+                       fresh_register(true);
                        headless_reset();
                        headless_type("101");
                        headless_push_keys({CODE_ENTER});

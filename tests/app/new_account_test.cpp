@@ -131,9 +131,7 @@ protected:
         console_start_headless();
         headless_reset();
         clock_fix("06/15/90", "14:30:00");
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
+        fresh_register(true);
     }
     void TearDown() override { clock_fix("", ""); }
     TempDir dir;

@@ -13,6 +13,7 @@
 #include "register/register.h"
 #include "screen/screen.h"
 #include "support/register_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -267,9 +268,7 @@ TEST_F(AmountEditorTest, OpeningRow) {
 }
 
 TEST_F(AmountEditorTest, InitialBalanceOfANewAccount) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = 1;
+    fresh_register(true);
     reg.entry_count = 0;
     reg.slots[0].number = 101;  // as the new-account dialogue leaves it
     confirm_entry = 1;

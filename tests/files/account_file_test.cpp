@@ -14,21 +14,13 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "support/bad_files.h"
+#include "support/fixtures.h"
 #include "support/money_check.h"
 #include "support/test_support.h"
 
 namespace {
 
-class AccountFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
-    }
-    void TearDown() override { is_active_file = 1; }
-    TempDir dir;
-};
+using AccountFileTest = RegisterLoadTest;
 
 // A closed file of count slots with an ordinary header.
 void set_closed_header(int count) {

@@ -24,48 +24,20 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "support/child_run.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 namespace {
 
-// A child that is still running after five seconds is hung and is killed by
-// its alarm.
-ChildEnd run_child(const std::function<void()>& body) {
-    return ::run_child(body, 5, true);
-}
-
-void fresh(bool active) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active ? 1 : 0;
-}
-
-std::string entry(char mark, unsigned number, const char* amount, const char* total,
-                  const char* balance, const std::string& comment) {
-    char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
-                  balance);
-    return line + comment + "\" \r\n";
-}
-
-class BadFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        console_start_headless();
-        headless_reset();
-        clock_fix("06/16/90", "09:05:07");
-    }
-    void TearDown() override { clock_fix("", ""); }
-    TempDir dir;
-};
+using BadFiles = HeadlessFilesTest;
 
 TEST_F(BadFiles, EachLoadsLenientlyOrIsRefusedWithItsMessage) {
     int tried = 0;
     for (const BadFile& bad : bad_files()) {
         SCOPED_TRACE(bad.what);
         write_file("checking.act", bad.bytes);
-        ChildEnd end = run_child([&] {
-            fresh(true);
+        ChildEnd end = run_load_child([&] {
+            fresh_register(true);
             load_account_file("checking.act");
             require(last_row() <= ENTRY_SLOTS - 1, "inside the slots");
             for (int i = 0; i <= last_row(); ++i)
@@ -90,12 +62,12 @@ TEST_F(BadFiles, WhatLoadsSurvivesASave) {
         if (bad.status != 0 || !bad.header_survives_save) continue;
         SCOPED_TRACE(bad.what);
         write_file("checking.act", bad.bytes);
-        ChildEnd end = run_child([&] {
-            fresh(true);
+        ChildEnd end = run_load_child([&] {
+            fresh_register(true);
             load_account_file("checking.act");
             save_account_file("checking.act", "checking.old", "checking.bad");
             const std::string once = format_account_text();
-            fresh(true);
+            fresh_register(true);
             load_account_file("checking.act");
             require(format_account_text() == once, "the saved file reads back the same");
         });
@@ -107,8 +79,8 @@ TEST_F(BadFiles, WhatLoadsSurvivesASave) {
 std::string closed_file(const char* prev, const char* next, unsigned first) {
     return "2.00  " + std::string(12 - std::strlen(prev), ' ') + prev + "  " +
            std::string(12 - std::strlen(next), ' ') + next + " \r\n   2   06/15/90   14:30:00\r\n" +
-           entry(' ', first, "\"+\"0.0", "\"+\"100.0", "\"+\"100.0", "Carry-over.        ") +
-           entry(' ', first + 1, "\"-\"1.0", "\"+\"99.0", "\"+\"100.0", std::string(19, ' '));
+           entry_text(' ', first, "\"+\"0.0", "\"+\"100.0", "\"+\"100.0", "Carry-over.        ") +
+           entry_text(' ', first + 1, "\"-\"1.0", "\"+\"99.0", "\"+\"100.0", std::string(19, ' '));
 }
 
 // The walk through later files meets a broken chain: it stops with its
@@ -122,7 +94,7 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
     };
     const std::string active =
         "2.00  checking.002  checking.act \r\n   0   06/15/90   14:30:00\r\n" +
-        entry(' ', 102, "\"+\"0.0", "\"+\"99.0", "\"+\"100.0", "Carry-over.        ");
+        entry_text(' ', 102, "\"+\"0.0", "\"+\"99.0", "\"+\"100.0", "Carry-over.        ");
     const Case cases[] = {
         {"next file missing",
          {{"checking.001", closed_file("checking.act", "checking.002", 100)}},
@@ -148,8 +120,8 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
             unlink(name);
         for (const auto& [name, bytes] : c.files) write_file(name, bytes);
         write_file("checking.act", active);
-        ChildEnd end = run_child([] {
-            fresh(false);
+        ChildEnd end = run_load_child([] {
+            fresh_register(false);
             load_account_file("checking.001");
             save_and_update_series("checking.001", "checking.old", "checking.bad");
         });
@@ -171,8 +143,8 @@ TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
     ASSERT_EQ(mkdir("account", 0700), 0);
     ASSERT_EQ(chdir("account"), 0);
     write_file("checking.001", fixture("regress_next_file_outside.001"));
-    ChildEnd end = run_child([] {
-        fresh(false);
+    ChildEnd end = run_load_child([] {
+        fresh_register(false);
         load_account_file("checking.001");
         save_and_update_series("checking.001", "checking.old", "checking.bad");
     });
@@ -189,15 +161,15 @@ TEST_F(BadFiles, RegressNextFileOutsideTheAccountIsNotWritten) {
 TEST_F(BadFiles, RegressVersion1FileUnderAnotherNameKeepsTheActiveFile) {
     const std::string active =
         "2.00  checking.002  checking.act \r\n   1   06/15/90   14:30:00\r\n" +
-        entry(' ', 101, "\"+\"0.0", "\"+\"4.0", "\"+\"5.0", "Carry-over.        ") +
-        entry(' ', 102, "\"-\"7.0", "\"-\"3.0", "\"+\"5.0", "active data        ");
+        entry_text(' ', 101, "\"+\"0.0", "\"+\"4.0", "\"+\"5.0", "Carry-over.        ") +
+        entry_text(' ', 102, "\"-\"7.0", "\"-\"3.0", "\"+\"5.0", "active data        ");
     write_file("checking.001", closed_file("checking.act", "checking.002", 100));
     write_file("checking.002", fixture("regress_version1_as_later_file.002"));
     write_file("checking.act", active);
-    ChildEnd end = run_child([] {
+    ChildEnd end = run_load_child([] {
         headless_reset();
         headless_type("YYYY");
-        fresh(false);
+        fresh_register(false);
         load_account_file("checking.001");
         save_and_update_series("checking.001", "checking.old", "checking.bad");
     });
@@ -229,13 +201,13 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
 #endif
         std::filesystem::remove_all("checking.act");
         ASSERT_TRUE(c.make());
-        ChildEnd end = run_child([&c] {
+        ChildEnd end = run_load_child([&c] {
             if (c.endless) {
                 rlimit memory{1ul << 30,
                               1ul << 30};  // an endless read ends here, not in the machine's memory
                 setrlimit(RLIMIT_AS, &memory);
             }
-            fresh(true);
+            fresh_register(true);
             load_account_file("checking.act");
         });
         EXPECT_EQ(end.status, EXIT_OPEN_FOR_ACCOUNT) << end.err;
@@ -254,12 +226,12 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
 // Found by the key-stream fuzzer.
 TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
     write_file("checking.act", fixture("regress_nul_in_header_word.act"));
-    ChildEnd end = run_child([] {
-        fresh(true);
+    ChildEnd end = run_load_child([] {
+        fresh_register(true);
         load_account_file("checking.act");
         require(reg.entry_count == 2, "the damaged file loads with its count");
         save_account_file("checking.act", "checking.old", "checking.bad");
-        fresh(true);
+        fresh_register(true);
         load_account_file("checking.act");
         require(reg.entry_count == 2 && reg.slots[1].number == 101,
                 "the saved file reads back its rows");

@@ -56,9 +56,7 @@ std::set<std::string> files_here() {
 
 // Parses a written file of the series into the Register.
 void parse_series_file(const std::string& name, bool active) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active ? 1 : 0;
+    fresh_register(active);
     ASSERT_EQ(parse_account_text(read_file(name), nullptr), 0) << name;
 }
 
@@ -76,9 +74,7 @@ class ConvertTest : public ::testing::Test {
     void SetUp() override {
         clock_fix("01/02/03", "04:05:06");
         headless_reset();
-        clear_register();
-        reset_register_for_load();
-        is_active_file = 1;
+        fresh_register(true);
     }
     void TearDown() override {
         clock_fix("", "");

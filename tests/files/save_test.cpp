@@ -52,9 +52,7 @@ void put_file(const char* name, const char* prev, const char* next, bool active,
 }
 
 void open_file(const char* name) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    fresh_register(std::strcmp(name, "checking.act") == 0);
     load_account_file(name);
 }
 

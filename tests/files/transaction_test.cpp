@@ -34,6 +34,7 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "support/child_run.h"
+#include "support/fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -99,16 +100,7 @@ void change_first_file() {
     apply_row_change(2, true);
 }
 
-class Transactions : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        console_start_headless();
-        headless_reset();
-        clock_fix("06/16/90", "09:05:07");
-    }
-    void TearDown() override { clock_fix("", ""); }
-    TempDir dir;
-};
+using Transactions = HeadlessFilesTest;
 
 // The backup names after one change are what saving its rotated files one
 // after another, as the plain rotation does it, leaves them.
@@ -194,9 +186,7 @@ TEST_F(Transactions, NewAccountWithoutModes) {
     ChildEnd end = run_child(
         [] {
             refuse_calls(NO_MODES_EPERM);
-            clear_register();
-            reset_register_for_load();
-            is_active_file = 1;
+            fresh_register(true);
             std::strcpy(reg.version, "2.00");
             std::strcpy(reg.prev_file, "checking.act");
             std::strcpy(reg.next_file, "checking.act");

@@ -8,16 +8,9 @@
 #include <string>
 
 #include "support/scenario.h"
+#include "support/test_support.h"
 
 namespace {
-
-std::string entry(char mark, unsigned number, const char* amount, const char* total,
-                  const char* balance, const std::string& comment = std::string(19, ' ')) {
-    char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
-                  balance);
-    return line + comment + "\" \r\n";
-}
 
 std::string file_text(const char* prev, const char* next, unsigned count, const std::string& rows) {
     char head[96];
@@ -43,10 +36,11 @@ const char* const OPENING_500 = "\"+\"500.0";
 // (here cents far above 99) in a row was drawn over the frame lines.
 TEST(AcceptanceFaults, RegressFigureWiderThanItsHeaderCellsIsDrawnInThemWithoutACrash) {
     const char* wide = "\"+\"99999999999999999999.99999999";
-    ScenarioResult r = run({{"checking.act", file_text("checking.act", "checking.act", 1,
-                                                       entry(' ', 0, wide, wide, wide) +
-                                                           entry(' ', 101, wide, wide, wide))}},
-                           "x");
+    ScenarioResult r =
+        run({{"checking.act", file_text("checking.act", "checking.act", 1,
+                                        entry_text(' ', 0, wide, wide, wide) +
+                                            entry_text(' ', 101, wide, wide, wide))}},
+            "x");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 97) << "the program waits for keys\n" << r.error_output;
     EXPECT_EQ(r.ascii_row(4).substr(0, 1), "|");
@@ -66,9 +60,10 @@ TEST(AcceptanceFaults, RegressFigureWiderThanItsHeaderCellsIsDrawnInThemWithoutA
 // when its row was opened; completing the row without retyping stored the
 // cut value (20,000,000.00 became 0.00 and every later total dropped).
 TEST(AcceptanceFaults, RegressAmountOfEightDollarDigitsKeepsItsValueWhenCompletedUntyped) {
-    const std::string rows = entry(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
-                             entry(' ', 101, "\"-\"20000000.0", "\"-\"19999500.0", OPENING_500) +
-                             entry(' ', 102, "\"-\"0.0", "\"-\"19999500.0", OPENING_500);
+    const std::string rows =
+        entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+        entry_text(' ', 101, "\"-\"20000000.0", "\"-\"19999500.0", OPENING_500) +
+        entry_text(' ', 102, "\"-\"0.0", "\"-\"19999500.0", OPENING_500);
     // Up to the check, Enter on it as it stands, then save and quit; then the
     // same with the cents retyped, which keeps the dollars too.
     struct Case {
@@ -100,13 +95,14 @@ TEST(AcceptanceFaults, RegressAmountOfEightDollarDigitsKeepsItsValueWhenComplete
 // records??", status 67) was written over the top border of the screen when
 // the save came from Quit, which had put the cursor at the top left.
 TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
-    const std::string closed = file_text("checking.act", "checking.act", 2,
-                                         entry(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
-                                             entry(' ', 0, "\"-\"1.0", "\"+\"499.0", OPENING_500));
+    const std::string closed =
+        file_text("checking.act", "checking.act", 2,
+                  entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+                      entry_text(' ', 0, "\"-\"1.0", "\"+\"499.0", OPENING_500));
     const std::string active =
         file_text("checking.001", "checking.act", 1,
-                  entry(' ', 0, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
-                      entry(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
+                  entry_text(' ', 0, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
+                      entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
     // Previous file (sure, no save), then Save or Quit with a save (sure):
     // the series update finds no check number to carry.
     for (const char* keys : {"x{ESC}fpyn{ESC}fsy", "x{ESC}fpyn{ESC}qyy"}) {
@@ -129,7 +125,7 @@ TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
 // (the sanitizer build checks every index).
 TEST(AcceptanceFaults, ActiveFileWithoutEntriesShowsSlotZeroAndReadsNoSlotOutside) {
     const std::string file = file_text("checking.act", "checking.act", 0,
-                                       entry('O', 0, OPENING_500, OPENING_500, OPENING_500));
+                                       entry_text('O', 0, OPENING_500, OPENING_500, OPENING_500));
     ScenarioResult first = run({{"checking.act", file}}, "x");
     ASSERT_TRUE(first.exited) << first.error_output;
     EXPECT_EQ(first.cells(4, 26, 39), " $    500.00+ ");
@@ -150,12 +146,12 @@ TEST(AcceptanceFaults, ActiveFileWithoutEntriesShowsSlotZeroAndReadsNoSlotOutsid
 TEST(AcceptanceFaults, RegressFileChangeToAMissingFileSaysSoAndStays) {
     const std::string active =
         file_text("checking.001", "checking.act", 1,
-                  entry(' ', 100, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
-                      entry(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
+                  entry_text(' ', 100, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
+                      entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
     const std::string closed =
         file_text("checking.act", "checking.002", 2,
-                  entry(' ', 99, OPENING_500, OPENING_500, OPENING_500) +
-                      entry(' ', 100, "\"-\"1.0", "\"+\"499.0", OPENING_500));
+                  entry_text(' ', 99, OPENING_500, OPENING_500, OPENING_500) +
+                      entry_text(' ', 100, "\"-\"1.0", "\"+\"499.0", OPENING_500));
     struct Case {
         const char* what;
         std::map<std::string, std::string> files;

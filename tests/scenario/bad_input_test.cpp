@@ -35,14 +35,6 @@ namespace {
 // Every way the program ends, and the headless end of the keys.
 const std::set<int> PROGRAM_STATUSES = {0, 11, 12, 16, 21, 31, 32, 41, 50, 51, 59, 62, 66, 67, 97};
 
-std::string entry(char mark, unsigned number, const char* amount, const char* total,
-                  const char* balance, const std::string& comment) {
-    char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
-                  balance);
-    return line + comment + "\" \r\n";
-}
-
 std::string active_file(unsigned count, const std::string& rows) {
     char head[96];
     std::snprintf(head, sizeof head,
@@ -68,38 +60,40 @@ struct Damaged {
 std::vector<Damaged> damaged_files() {
     std::string many;
     for (unsigned i = 1; i < 501; ++i)
-        many += entry(' ', 100 + i, "\"-\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS);
+        many += entry_text(' ', 100 + i, "\"-\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS);
     return {
         {"largest amounts",
-         active_file(2, entry('X', 0, "\"+\"4294967295.99", "\"+\"4294967295.99",
-                              "\"+\"4294967295.99", BLANKS) +
-                            entry(' ', 65535, "\"-\"4294967295.99", "\"-\"4294967295.99",
-                                  "\"+\"0.0", BLANKS) +
-                            entry(' ', 9999, "\"-\"0.0", "\"+\"0.0", "\"+\"0.0", BLANKS))},
+         active_file(2, entry_text('X', 0, "\"+\"4294967295.99", "\"+\"4294967295.99",
+                                   "\"+\"4294967295.99", BLANKS) +
+                            entry_text(' ', 65535, "\"-\"4294967295.99", "\"-\"4294967295.99",
+                                       "\"+\"0.0", BLANKS) +
+                            entry_text(' ', 9999, "\"-\"0.0", "\"+\"0.0", "\"+\"0.0", BLANKS))},
         {"cents far above 99",
-         active_file(1, entry(' ', 0, "\"+\"5.65535", "\"+\"5.65535", "\"+\"5.65535", BLANKS) +
-                            entry(' ', 101, "\"-\"0.999", "\"-\"0.999", "\"+\"0.0", BLANKS))},
+         active_file(1, entry_text(' ', 0, "\"+\"5.65535", "\"+\"5.65535", "\"+\"5.65535", BLANKS) +
+                            entry_text(' ', 101, "\"-\"0.999", "\"-\"0.999", "\"+\"0.0", BLANKS))},
         {"signs and marks that are neither",
-         active_file(1, entry('?', 0, "\"*\"5.0", "\"\"\"5.0", "\"\x01\"5.0", BLANKS) +
-                            entry('\x1b', 101, "\"\x7f\"1.0", "\"Z\"4.0", "\"+\"5.0", BLANKS))},
+         active_file(1,
+                     entry_text('?', 0, "\"*\"5.0", "\"\"\"5.0", "\"\x01\"5.0", BLANKS) +
+                         entry_text('\x1b', 101, "\"\x7f\"1.0", "\"Z\"4.0", "\"+\"5.0", BLANKS))},
         {"control and high bytes in comments",
-         active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0",
-                              padded("\x1b[2J\x1b]2;x\x07\t\r\n\b")) +
-                            entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
-                                  padded("\xff\xfe\x9b\x80\xc9\xcd")))},
+         active_file(1, entry_text(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0",
+                                   padded("\x1b[2J\x1b]2;x\x07\t\r\n\b")) +
+                            entry_text(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
+                                       padded("\xff\xfe\x9b\x80\xc9\xcd")))},
         {"NUL bytes in comments",
-         active_file(
-             1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0",
-                      std::string("a\0b\0c", 5) + std::string(14, ' ')) +
-                    entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0", std::string(19, '\0')))},
+         active_file(1, entry_text(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0",
+                                   std::string("a\0b\0c", 5) + std::string(14, ' ')) +
+                            entry_text(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
+                                       std::string(19, '\0')))},
         {"count of 501 in the active file",
-         active_file(501, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
+         active_file(501, entry_text(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
         {"rows missing after the header",
-         active_file(40, entry(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
+         active_file(40, entry_text(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
         {"garbage header words", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
         {"figures wider than their fields",
-         active_file(1, entry(' ', 0, WIDE, WIDE, WIDE, BLANKS) +
-                            entry(' ', 101, WIDE, "\"-\"99999999999999999999.9", WIDE, BLANKS))},
+         active_file(1,
+                     entry_text(' ', 0, WIDE, WIDE, WIDE, BLANKS) +
+                         entry_text(' ', 101, WIDE, "\"-\"99999999999999999999.9", WIDE, BLANKS))},
     };
 }
 
@@ -109,9 +103,7 @@ void expect_accounts_load(const ScenarioResult& r) {
             name == "checking.act" || (name.size() == 12 && name.compare(0, 9, "checking.") == 0 &&
                                        name != "checking.old" && name != "checking.bad");
         if (!account) continue;
-        clear_register();
-        reset_register_for_load();
-        is_active_file = name == "checking.act" ? 1 : 0;
+        fresh_register(name == "checking.act");
         EXPECT_EQ(parse_account_text(bytes, nullptr), 0) << name << " no longer loads";
     }
 }
@@ -237,10 +229,11 @@ std::vector<int> random_keys(unsigned seed, int count) {
 std::string small_series_file(const char* prev, const char* next, bool active, unsigned first,
                               unsigned rows) {
     std::string body =
-        entry(' ', first - 1, "\"+\"100.0", "\"+\"100.0", "\"+\"100.0", padded("Carry-over."));
+        entry_text(' ', first - 1, "\"+\"100.0", "\"+\"100.0", "\"+\"100.0", padded("Carry-over."));
     for (unsigned i = 1; i <= rows; ++i)
-        body += entry(' ', first - 1 + i, "\"-\"1.5", "\"+\"98.50", "\"+\"100.0", BLANKS);
-    if (active) body += entry(' ', first + rows, "\"-\"0.0", "\"+\"98.50", "\"+\"100.0", BLANKS);
+        body += entry_text(' ', first - 1 + i, "\"-\"1.5", "\"+\"98.50", "\"+\"100.0", BLANKS);
+    if (active)
+        body += entry_text(' ', first + rows, "\"-\"0.0", "\"+\"98.50", "\"+\"100.0", BLANKS);
     char head[96];
     std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
                   next, active ? rows : rows + 1);
@@ -344,10 +337,11 @@ TEST(BadInput, FileBytesNeverReachTheTerminalAsControls) {
         "\x1b]2;OWNED\x07\x1b[6n\x9b"
         "5n";
     TempDir dir;
-    write_file("checking.act",
-               active_file(1, entry(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
-                                  entry(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
-                                        padded("\x1b[2J\x1b[?1049l\x0e"))));
+    write_file(
+        "checking.act",
+        active_file(1, entry_text(' ', 0, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
+                           entry_text(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
+                                      padded("\x1b[2J\x1b[?1049l\x0e"))));
     int status = -1;
     // Title, comments view, then quit without saving.
     std::string out = run_on_terminal(dir.path(), {"x", F9, "\x1b", "q", "y", "n"}, status);
@@ -363,8 +357,8 @@ TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     TempDir dir;
     const std::string hostile = "\x1b]2;OWNED\x07\x1b[6n\x0e";
     std::string closed = "2.00  checking.act  checking.002 \r\n   2   06/15/90   14:30:00\r\n" +
-                         entry(' ', 100, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
-                         entry(' ', 101, "\"-\"1.0", "\"+\"4.0", "\"+\"5.0", padded(hostile));
+                         entry_text(' ', 100, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", padded(hostile)) +
+                         entry_text(' ', 101, "\"-\"1.0", "\"+\"4.0", "\"+\"5.0", padded(hostile));
     write_file("checking.001", closed);
     write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
     int status = -1;
@@ -524,8 +518,8 @@ TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
     TempDir dir;
     // next_file: an escape sequence that sets the window title, 10 bytes.
     std::string closed = "2.00  checking.act  \x1b]2;OWNED\x07 \r\n   2   06/15/90   14:30:00\r\n" +
-                         entry(' ', 100, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", BLANKS) +
-                         entry(' ', 101, "\"-\"1.0", "\"+\"4.0", "\"+\"5.0", BLANKS);
+                         entry_text(' ', 100, "\"+\"5.0", "\"+\"5.0", "\"+\"5.0", BLANKS) +
+                         entry_text(' ', 101, "\"-\"1.0", "\"+\"4.0", "\"+\"5.0", BLANKS);
     write_file("checking.001", closed);
     write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
     int status = -1;

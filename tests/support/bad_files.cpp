@@ -7,6 +7,7 @@
 
 #include "files/account_file.h"
 #include "register/register.h"
+#include "support/test_support.h"
 
 const char* const SPURIOUS_ACCOUNT =
     "Spurious file checking.act exists, please delete and start over.";
@@ -18,21 +19,17 @@ void require(bool ok, const char* what) {
     }
 }
 
-namespace {
-
-std::string entry(char mark, unsigned number, const char* amount, const char* total,
-                  const char* balance, const std::string& comment) {
-    char line[160];
-    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
-                  balance);
-    return line + comment + "\" \r\n";
+ChildEnd run_load_child(const std::function<void()>& body) {
+    return run_child(body, 5, true);
 }
+
+namespace {
 
 const std::string LINE1 = "2.00  checking.act  checking.act \r\n";
 const std::string OPENING =
-    entry('O', 0, "\"+\"500.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+    entry_text('O', 0, "\"+\"500.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
 const std::string NEW_ROW =
-    entry(' ', 101, "\"-\"0.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
+    entry_text(' ', 101, "\"-\"0.0", "\"+\"500.0", "\"+\"500.0", std::string(19, ' '));
 const std::string BLANKS(19, ' ');
 // More digits than any field holds, before and after the point.
 const char* const WIDE = "\"+\"99999999999999999999.99999999";
@@ -86,17 +83,17 @@ std::vector<BadFile> bad_files() {
          [] { require(std::strcmp(reg.slots[0].comment, "abc") == 0, "the comment read so far"); }},
         {"control characters in a comment",
          LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING +
-             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", control_comment),
+             entry_text(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", control_comment),
          0, nullptr,
          [control_comment] { require(comment_of(1) == control_comment, "kept byte for byte"); }},
         {"bytes above 127 in a comment",
          LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING +
-             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", high_comment),
+             entry_text(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", high_comment),
          0, nullptr,
          [high_comment] { require(comment_of(1) == high_comment, "kept byte for byte"); }},
         {"NUL bytes in a comment",
          LINE1 + "   2   06/15/90   14:30:00\r\n" + OPENING +
-             entry(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", nul_comment) + NEW_ROW,
+             entry_text(' ', 101, "\"-\"1.0", "\"+\"499.0", "\"+\"500.0", nul_comment) + NEW_ROW,
          0, nullptr,
          [] {
              require(reg.slots[2].number == 101 && std::strcmp(reg.slots[1].comment, "ab") == 0,
@@ -106,8 +103,8 @@ std::vector<BadFile> bad_files() {
          nullptr, [] { require(reg.entry_count == 0, "count read"); }},
         {"huge numbers",
          LINE1 + "   0   06/15/90   14:30:00\r\n" +
-             entry('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
-                   "\"-\"18446744073709551617.0", std::string(19, 'x')),
+             entry_text('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
+                        "\"-\"18446744073709551617.0", std::string(19, 'x')),
          0, nullptr,
          [] {
              require(reg.slots[0].mark == 'Z' && reg.slots[0].total.dollars == 0,
@@ -121,8 +118,8 @@ std::vector<BadFile> bad_files() {
         {"200000 bytes on one line", LINE1 + "   1   06/15/90   14:30:00\r\n" + long_tail, 0,
          nullptr, [] { require(reg.entry_count == 1, "loads"); }},
         {"figures wider than every field",
-         LINE1 + "   1   06/15/90   14:30:00\r\n" + entry('O', 0, WIDE, WIDE, WIDE, BLANKS) +
-             entry(' ', 101, WIDE, WIDE, WIDE, BLANKS),
+         LINE1 + "   1   06/15/90   14:30:00\r\n" + entry_text('O', 0, WIDE, WIDE, WIDE, BLANKS) +
+             entry_text(' ', 101, WIDE, WIDE, WIDE, BLANKS),
          0, nullptr,
          [] {
              const Money& m = reg.slots[1].total;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_run.h"
+
 struct BadFile {
     const char* what;
     std::string bytes;
@@ -24,6 +26,9 @@ extern const char* const SPURIOUS_ACCOUNT;
 // Ends a child with status 90 and a note on standard error when a loaded
 // file is not read as it should be.
 void require(bool ok, const char* what);
+// Runs body in a child as run_child does: one still running after five
+// seconds is hung and is killed by its alarm.
+ChildEnd run_load_child(const std::function<void()>& body);
 
 std::vector<BadFile> bad_files();
 

@@ -7,8 +7,6 @@
 #include "support/test_support.h"
 
 void load_as(const char* name) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    fresh_register(std::strcmp(name, "checking.act") == 0);
     if (load_account_file(name) == LOAD_VERSION1) ADD_FAILURE() << name << " is a version-1 file";
 }

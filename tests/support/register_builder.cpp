@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/test_support.h"
+
 namespace {
 
 void copy_field(char* field, size_t size, const char* text) {
@@ -27,9 +29,7 @@ TestRegister lone_file(const char* date, const char* time) {
 }
 
 void build_register(const TestRegister& spec) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = spec.active ? 1 : 0;
+    fresh_register(spec.active);
     copy_field(reg.version, sizeof reg.version, spec.version);
     copy_field(reg.prev_file, sizeof reg.prev_file, spec.prev_file);
     copy_field(reg.next_file, sizeof reg.next_file, spec.next_file);

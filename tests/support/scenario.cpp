@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "register/register.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -232,8 +233,6 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
 }
 
 void open_as(const char* name) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = std::strcmp(name, "checking.act") == 0 ? 1 : 0;
+    fresh_register(std::strcmp(name, "checking.act") == 0);
     open_account_file(name);
 }

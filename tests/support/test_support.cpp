@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "register/register.h"
 
 #ifndef TALVENO_FIXTURES
 #define TALVENO_FIXTURES "tests/fixtures"
@@ -93,3 +95,16 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+std::string entry_text(char mark, unsigned number, const char* amount, const char* total,
+                       const char* balance, const std::string& comment) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\"%c\"%u  %s  %s  %s  \"", mark, number, amount, total,
+                  balance);
+    return line + comment + "\" \r\n";
+}
+
+void fresh_register(bool active) {
+    clear_register();
+    reset_register_for_load();
+    is_active_file = active ? 1 : 0;
+}

@@ -22,6 +22,12 @@ bool path_exists(const std::string& path);
 std::string fixture(const std::string& name);
 // Text with "\n" turned into CR LF, for writing account files in tests.
 std::string crlf(const std::string& text);
+// One entry line of an account file: mark, number, the three figures as
+// they stand in the file ("\"+\"500.0") and the comment, quoted, CR LF.
+std::string entry_text(char mark, unsigned number, const char* amount, const char* total,
+                       const char* balance, const std::string& comment = std::string(19, ' '));
+// A cleared Register ready for a load, as the active file or a closed one.
+void fresh_register(bool active);
 // Loads the account file name into a cleared register, as the active file
 // when it is "checking.act"; version-1 text fails the test. In
 // talveno_test_files (support/file_support.cpp), for tests of files/ and above.
