@@ -50,7 +50,7 @@ run: build-run
 check-layers:
 	@scripts/check-layers.sh
 
-test: check-layers build build-asan
+test: check-layers format-check build build-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|cups'
 	@cd $(BUILD) && ctest --output-on-failure -j 8 --timeout 600 -L 'e2e|cups'
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L unit
@@ -65,7 +65,9 @@ install: build-run
 format:
 	@clang-format -i $(FORMAT_FILES)
 
-format-check:
+# Before the builds, like the layer check: a file that strays from .clang-format
+# fails the run with the lines that differ.
+format-check: deps
 	@clang-format --dry-run -Werror $(FORMAT_FILES)
 
 clean:

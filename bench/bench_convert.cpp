@@ -1,7 +1,7 @@
 // Converting a version-1 account of 100,000 entries (201 files), against the
 // floor of a crash-safe save with a backup (bench/floor.h) of the same bytes
-// to the same number of files, also paired run by run. Run it from a directory on the disk that matters:
-// the files are made in a temporary directory there.
+// to the same number of files, also paired run by run. Run it from a directory on the disk that
+// matters: the files are made in a temporary directory there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Loading and saving account files, against the floor of a crash-safe save
-// with a backup of the same bytes (bench/floor.h), also paired run by run. Run it from a directory on
-// the disk that matters: the files are made in a temporary directory there.
+// with a backup of the same bytes (bench/floor.h), also paired run by run. Run it from a directory
+// on the disk that matters: the files are made in a temporary directory there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,7 +42,8 @@ void fill_register(int file_index, bool active) {
     std::strcpy(reg.version, "2.00");
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s",
                   file_index == 1 ? "checking.act" : series_name(file_index - 1).c_str());
-    std::snprintf(reg.next_file, sizeof reg.next_file, "%s", active ? "checking.act" : series_name(file_index + 1).c_str());
+    std::snprintf(reg.next_file, sizeof reg.next_file, "%s",
+                  active ? "checking.act" : series_name(file_index + 1).c_str());
     std::strcpy(reg.last_date, "06/16/90");
     std::strcpy(reg.last_time, "09:05:07");
     reg.entry_count = active ? 499 : 500;
@@ -52,7 +53,8 @@ void fill_register(int file_index, bool active) {
         bool deposit = i % 10 == 0;
         s[i].number = deposit ? 0 : static_cast<uint16_t>(100 + i);
         s[i].mark = i % 3 == 0 ? 'O' : ' ';
-        s[i].amount = make_money(deposit ? '+' : '-', static_cast<uint32_t>(i % 97), static_cast<uint16_t>(i % 100));
+        s[i].amount = make_money(deposit ? '+' : '-', static_cast<uint32_t>(i % 97),
+                                 static_cast<uint16_t>(i % 100));
         std::snprintf(s[i].comment, sizeof s[i].comment, "entry %d", i);
     }
     recompute_totals_after(0);
@@ -115,7 +117,8 @@ BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(t
 // clang-format on
 
 double elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
 }
 
 // The disk is shared: a save and its floor taken back to back see the same
@@ -147,19 +150,22 @@ void paired_ratio(const char* what, int pairs, const std::function<void()>& save
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("paired %-14s %2d pairs: save median %9.3f ms, floor median %9.3f ms, median ratio %.2f (%.2f to %.2f)\n",
-                what, pairs, median(saves), median(floors), median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf(
+        "paired %-14s %2d pairs: save median %9.3f ms, floor median %9.3f ms, median ratio %.2f "
+        "(%.2f to %.2f)\n",
+        what, pairs, median(saves), median(floors), median(ratios),
+        *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()));
 }
 
 // Keeps the medians so that the ratios can be printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> medians;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -192,10 +198,12 @@ int main(int argc, char** argv) {
     is_active_file = 0;
     load_account_file("checking.001");
     save_and_update_series("checking.001", "checking.old", "checking.bad");
-    for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j) series_texts.push_back(read_all(series_name(j)));
+    for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j)
+        series_texts.push_back(read_all(series_name(j)));
     // The floor saves files that are there, as the walk does, and links each to its backup.
     write_plain("floor.one", full_file_text);
-    for (size_t i = 0; i < series_texts.size(); ++i) write_plain("floor." + std::to_string(i), series_texts[i]);
+    for (size_t i = 0; i < series_texts.size(); ++i)
+        write_plain("floor." + std::to_string(i), series_texts[i]);
     std::printf("series: %d closed files and checking.act, %zu bytes each\n", SERIES_CLOSED_FILES,
                 series_texts[0].size());
 
@@ -204,32 +212,35 @@ int main(int argc, char** argv) {
 
     auto ratio = [&](const char* a, const char* b) {
         if (reporter.medians.count(a) && reporter.medians.count(b) && reporter.medians[b] > 0)
-            std::printf("%-18s median %10.3f   floor %10.3f   ratio %.2f\n", a, reporter.medians[a], reporter.medians[b],
-                        reporter.medians[a] / reporter.medians[b]);
+            std::printf("%-18s median %10.3f   floor %10.3f   ratio %.2f\n", a, reporter.medians[a],
+                        reporter.medians[b], reporter.medians[a] / reporter.medians[b]);
     };
     std::printf("\nmedians (unit as above):\n");
     if (reporter.medians.count("BM_LoadFullFile"))
-        std::printf("%-18s median %10.3f\n", "BM_LoadFullFile", reporter.medians["BM_LoadFullFile"]);
+        std::printf("%-18s median %10.3f\n", "BM_LoadFullFile",
+                    reporter.medians["BM_LoadFullFile"]);
     ratio("BM_SaveFullFile", "BM_FloorOneFile");
     ratio("BM_SeriesUpdate", "BM_FloorSeries");
 
     std::printf("\n");
     is_active_file = 0;
     load_account_file("full.001");
-    paired_ratio("single save", 25,
-                 [] {
-                     for (int i = 0; i < 20; ++i) save_account_file("full.001", "full.old", "full.bad");
-                 },
-                 [] {
-                     for (int i = 0; i < 20; ++i) crash_safe_save("floor.one", "floor.old", full_file_text);
-                 });
-    paired_ratio("999-file series", 7,
-                 [] {
-                     is_active_file = 0;
-                     load_account_file("checking.001");
-                     save_and_update_series("checking.001", "checking.old", "checking.bad");
-                 },
-                 floor_series);
+    paired_ratio(
+        "single save", 25,
+        [] {
+            for (int i = 0; i < 20; ++i) save_account_file("full.001", "full.old", "full.bad");
+        },
+        [] {
+            for (int i = 0; i < 20; ++i) crash_safe_save("floor.one", "floor.old", full_file_text);
+        });
+    paired_ratio(
+        "999-file series", 7,
+        [] {
+            is_active_file = 0;
+            load_account_file("checking.001");
+            save_and_update_series("checking.001", "checking.old", "checking.bad");
+        },
+        floor_series);
 
     std::filesystem::current_path(dir.parent_path());
     std::error_code ec;

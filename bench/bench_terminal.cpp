@@ -138,8 +138,12 @@ void BM_LoneEscapeDelay(benchmark::State& state) {
     stop(d);
 }
 
-void BM_OneCellChanged(benchmark::State& state) { measure(state, 'c'); }
-void BM_WholeScreenChanged(benchmark::State& state) { measure(state, 's'); }
+void BM_OneCellChanged(benchmark::State& state) {
+    measure(state, 'c');
+}
+void BM_WholeScreenChanged(benchmark::State& state) {
+    measure(state, 's');
+}
 
 BENCHMARK(BM_OneCellChanged);
 BENCHMARK(BM_WholeScreenChanged);

@@ -58,8 +58,8 @@ inline void crash_safe_save(const std::string& name, const std::string& backup,
         }
     }
     int dir = -1;
-    if (rename(tmp.c_str(), name.c_str()) != 0 ||
-        (dir = open(".", O_RDONLY | O_DIRECTORY)) < 0 || fsync(dir) != 0 || close(dir) != 0) {
+    if (rename(tmp.c_str(), name.c_str()) != 0 || (dir = open(".", O_RDONLY | O_DIRECTORY)) < 0 ||
+        fsync(dir) != 0 || close(dir) != 0) {
         std::fprintf(stderr, "floor rename of %s failed\n", name.c_str());
         std::exit(1);
     }

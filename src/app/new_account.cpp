@@ -11,9 +11,9 @@
 #include "console/console.h"
 #include "editing/amount_editor.h"
 #include "editing/check_number.h"
-#include "menus/edit_result.h"
 #include "files/account_file.h"
 #include "files/save.h"
+#include "menus/edit_result.h"
 #include "register/register.h"
 
 namespace {
@@ -22,7 +22,9 @@ constexpr int EXIT_CANCELLED_AT_NUMBER = 50;
 constexpr int EXIT_CANCELLED_AT_BALANCE = 51;
 constexpr const char* CREATE_FAILED = "\n\nCould not open file %s for account.  Please check disk.";
 
-std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+std::string repeat(char c, int n) {
+    return std::string(static_cast<size_t>(n), c);
+}
 
 // One row of a double-line box: its left piece, `inner` fill cells, its right piece.
 std::string box_row(char left, char fill, char right, int inner) {
@@ -89,14 +91,14 @@ void show_opening_balance_box() {
     set_text_position(20, 1);
     write_row(21, box_row(BOX_DTL, BOX_DH, BOX_DTR, INNER));
     write_row(21, box_text(" Please enter the initial balance.", INNER));
-    write_row(21, BOX_DT_RIGHT + repeat(BOX_DH, CELL) + BOX_DT_DOWN + repeat(BOX_DH, CELL) +
-                      BOX_DT_LEFT);
-    write_row(21, std::string(1, BOX_DV) + "  Verified: [ ]  " + BOX_DV + "  $ 1234567.89+  " +
-                      BOX_DV);
+    write_row(
+        21, BOX_DT_RIGHT + repeat(BOX_DH, CELL) + BOX_DT_DOWN + repeat(BOX_DH, CELL) + BOX_DT_LEFT);
+    write_row(21,
+              std::string(1, BOX_DV) + "  Verified: [ ]  " + BOX_DV + "  $ 1234567.89+  " + BOX_DV);
     // No line end after the last row: the cursor is placed below anyway.
-    write_formatted("%s%s", repeat(' ', 21).c_str(),
-                    (BOX_DBL + repeat(BOX_DH, CELL) + BOX_DT_UP + repeat(BOX_DH, CELL) + BOX_DBR)
-                        .c_str());
+    write_formatted(
+        "%s%s", repeat(' ', 21).c_str(),
+        (BOX_DBL + repeat(BOX_DH, CELL) + BOX_DT_UP + repeat(BOX_DH, CELL) + BOX_DBR).c_str());
 
     // The check box shows as a highlighted cell; write_text takes the current colours.
     set_text_position(23, 36);

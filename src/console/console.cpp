@@ -31,7 +31,9 @@ constexpr ConsoleState initial_state() {
     return s;
 }
 
-int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void blank_rect(int top, int left, int bottom, int right, uint8_t attr) {
     for (int r = top; r <= bottom; ++r) {
@@ -112,7 +114,9 @@ std::string exit_message;  // what fatal_exit leaves for the backend to show
 ConsoleState console = initial_state();
 const ConsoleBackend* console_backend = &HEADLESS_BACKEND;
 
-void console_reset_grid() { console = initial_state(); }
+void console_reset_grid() {
+    console = initial_state();
+}
 
 uint8_t console_current_attr() {
     return static_cast<uint8_t>((console.background_color & 0x0F) << 4 |
@@ -175,7 +179,9 @@ void write_formatted(const char* format, ...) {
     for (char c : text) teletype(static_cast<unsigned char>(c));
 }
 
-void put_char(char c) { teletype(static_cast<unsigned char>(c)); }
+void put_char(char c) {
+    teletype(static_cast<unsigned char>(c));
+}
 
 int set_text_color(int color) {
     int previous = console.text_color;
@@ -202,11 +208,17 @@ void clear_screen(ClearArea area) {
     }
 }
 
-int read_key() { return console_backend->read_key(); }
+int read_key() {
+    return console_backend->read_key();
+}
 
-bool key_waiting() { return console_backend->key_waiting(); }
+bool key_waiting() {
+    return console_backend->key_waiting();
+}
 
-void console_show_now() { console_backend->show_now(); }
+void console_show_now() {
+    console_backend->show_now();
+}
 
 void scroll_rectangle(ScrollDirection dir, int top, int left, int bottom, int right, int lines,
                       int fill_attribute) {

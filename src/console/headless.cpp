@@ -40,7 +40,9 @@ int read_next_key() {
     return key;
 }
 
-bool next_key_waiting() { return !keys.empty() && keys.front() != HEADLESS_KEY_PAUSE; }
+bool next_key_waiting() {
+    return !keys.empty() && keys.front() != HEADLESS_KEY_PAUSE;
+}
 
 void show_nothing() {}
 
@@ -67,7 +69,9 @@ void finish(const std::string& message) {
 
 const ConsoleBackend HEADLESS_BACKEND = {read_next_key, next_key_waiting, show_nothing, finish};
 
-void console_start_headless() { headless_reset(); }
+void console_start_headless() {
+    headless_reset();
+}
 
 void headless_reset() {
     console_backend = &HEADLESS_BACKEND;
@@ -75,13 +79,17 @@ void headless_reset() {
     keys.clear();
 }
 
-void headless_push_keys(const std::vector<int>& more) { keys.insert(keys.end(), more.begin(), more.end()); }
+void headless_push_keys(const std::vector<int>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+}
 
 void headless_type(const std::string& text) {
     for (char c : text) keys.push_back(static_cast<unsigned char>(c));
 }
 
-int headless_keys_left() { return static_cast<int>(keys.size()); }
+int headless_keys_left() {
+    return static_cast<int>(keys.size());
+}
 
 std::string headless_row(int row) {
     if (row < 1 || row > SCREEN_ROWS) return std::string(SCREEN_COLS, ' ');
@@ -103,5 +111,6 @@ std::string headless_screen_ascii() {
     return out;
 }
 
-void headless_dump_on_exit(const std::string& path) { dump_path = path; }
-
+void headless_dump_on_exit(const std::string& path) {
+    dump_path = path;
+}

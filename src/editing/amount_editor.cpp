@@ -12,7 +12,9 @@
 namespace {
 
 // Until the program sets the hook, Escape leaves the row as it is.
-int no_escape_menu() { return MENU_STAY; }
+int no_escape_menu() {
+    return MENU_STAY;
+}
 
 }  // namespace
 

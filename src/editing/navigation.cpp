@@ -15,7 +15,6 @@
 
 namespace {
 
-
 void write_number_highlighted(int line, uint16_t number) {
     char text[16];
     std::snprintf(text, sizeof text, "%.4hu ", number);

@@ -47,13 +47,18 @@ int acquire_account_lock() {
     return LOCK_ACQUIRED;
 }
 
-bool account_lock_held() { return lock_fd >= 0; }
+bool account_lock_held() {
+    return lock_fd >= 0;
+}
 
 void account_in_use_message(char* out, unsigned long size) {
     char dir[PATH_MAX];
     if (!getcwd(dir, sizeof dir)) std::snprintf(dir, sizeof dir, "%s", ".");
-    std::snprintf(out, size, "Another talveno is using the account in %s; try again when it has ended.\n",
+    std::snprintf(out, size,
+                  "Another talveno is using the account in %s; try again when it has ended.\n",
                   dir);
 }
 
-int recover_interrupted_saves() { return recover_transactions(); }
+int recover_interrupted_saves() {
+    return recover_transactions();
+}

@@ -10,9 +10,10 @@ constexpr int EXIT_ACCOUNT_IN_USE = 13;
 // Results of acquire_account_lock.
 constexpr int LOCK_ACQUIRED = 0;
 constexpr int LOCK_HELD_ELSEWHERE = 1;  // another talveno (or companion command) has the account
-constexpr int LOCK_NOT_WRITABLE = 2;    // the directory takes no lock file: nothing can be saved there
-constexpr int LOCK_FAILED = 3;          // the lock file or the lock call failed (errno set)
-constexpr int LOCK_UNSUPPORTED = 4;     // the file system has no locks; the run goes on unguarded
+constexpr int LOCK_NOT_WRITABLE =
+    2;                               // the directory takes no lock file: nothing can be saved there
+constexpr int LOCK_FAILED = 3;       // the lock file or the lock call failed (errno set)
+constexpr int LOCK_UNSUPPORTED = 4;  // the file system has no locks; the run goes on unguarded
 
 // Takes the exclusive lock (flock) on ACCOUNT_LOCK_NAME in the current
 // directory and keeps it until the process ends (the kernel drops it with

@@ -18,7 +18,8 @@ namespace {
 constexpr int LAST_SLOT = FILE_CAPACITY - 1;
 // Extensions hold three digits: checking.999 is the last file a series can close.
 constexpr int LAST_FILE_NUMBER = 999;
-constexpr const char* UPDATE_FAILED = "\n\nCould not open file %s for updating.  Please check disk.";
+constexpr const char* UPDATE_FAILED =
+    "\n\nCould not open file %s for updating.  Please check disk.";
 
 // The last check number written at or before `row`, or 0 when no slot has one.
 uint16_t last_check_number(int row) {
@@ -169,8 +170,8 @@ int close_full_file(int current_index) {
     is_active_file = 0;
     reg.entry_count = static_cast<uint16_t>(current_index + 1);
     if (transaction_add_register(t, closed_name) != WRITE_OK) return failed();
-    if (earlier_name[0] != '\0' &&
-        transaction_add(t, earlier_name, earlier_text.data(), earlier_text.size(), false) != WRITE_OK)
+    if (earlier_name[0] != '\0' && transaction_add(t, earlier_name, earlier_text.data(),
+                                                   earlier_text.size(), false) != WRITE_OK)
         return failed();
 
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", closed_name);

@@ -21,7 +21,6 @@ struct MenuKey {
     int result;
 };
 
-
 enum EscapeOption { OPT_CHANGE_NUMBER, OPT_PRINT, OPT_FILE, OPT_QUIT, OPT_HELP, OPT_CANCEL };
 
 // Letters are listed in both cases where they count; there is no folding.

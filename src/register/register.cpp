@@ -7,7 +7,9 @@ uint8_t is_active_file = 1;
 uint16_t confirm_entry = 1;
 uint8_t show_mode = 1;
 
-int last_row() { return static_cast<int>(reg.entry_count) + static_cast<int>(is_active_file) - 1; }
+int last_row() {
+    return static_cast<int>(reg.entry_count) + static_cast<int>(is_active_file) - 1;
+}
 
 // The loops below never leave the slot table, whatever entry_count holds.
 static int last_slot_in_use() {
@@ -19,7 +21,9 @@ Money& column_value(Column column, int row) {
     return column == TOTAL_COLUMN ? reg.slots[row].total : reg.slots[row].balance;
 }
 
-void clear_register() { std::memset(&reg, 0, sizeof reg); }
+void clear_register() {
+    std::memset(&reg, 0, sizeof reg);
+}
 
 void reset_register_for_load() {
     for (Entry& e : reg.slots) {
@@ -35,7 +39,9 @@ void reset_register_for_load() {
     show_mode = 1;
 }
 
-static char flip(char sign) { return sign == '-' ? '+' : '-'; }
+static char flip(char sign) {
+    return sign == '-' ? '+' : '-';
+}
 
 Money add_money(Money v, Money a) {
     Money r;
@@ -102,8 +108,12 @@ static void shift_later_balances(int r, char sign) {
     for (int j = r + 1; j <= last; ++j) reg.slots[j].balance = add_money(reg.slots[j].balance, m);
 }
 
-void raise_later_balances(int r) { shift_later_balances(r, '+'); }
-void lower_later_balances(int r) { shift_later_balances(r, '-'); }
+void raise_later_balances(int r) {
+    shift_later_balances(r, '+');
+}
+void lower_later_balances(int r) {
+    shift_later_balances(r, '-');
+}
 
 void apply_mark_change(int r) {
     if (r == reg.entry_count) return;
@@ -208,7 +218,9 @@ void renumber_checks_from(int r, uint16_t first) {
     }
 }
 
-Money make_money(char sign, uint32_t dollars, uint16_t cents) { return Money{sign, dollars, cents}; }
+Money make_money(char sign, uint32_t dollars, uint16_t cents) {
+    return Money{sign, dollars, cents};
+}
 
 bool money_equal(Money a, Money b) {
     return a.sign == b.sign && a.dollars == b.dollars && a.cents == b.cents;

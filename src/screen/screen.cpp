@@ -351,11 +351,13 @@ void show_saved_marks(int top, int highlighted_screen_row) {
 }
 
 void scroll_rows_up() {
-    scroll_rectangle(SCROLL_UP, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT, 1, 0);
+    scroll_rectangle(SCROLL_UP, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT, 1,
+                     0);
 }
 
 void scroll_rows_down() {
-    scroll_rectangle(SCROLL_DOWN, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT, 1, 0);
+    scroll_rectangle(SCROLL_DOWN, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT, 1,
+                     0);
 }
 
 void write_on_prompt_row(int col, const char* text) {

@@ -224,7 +224,9 @@ void expect_whole_series(const Files& before, const Files& after, const Files& n
     for (const Files* f : {&before, &after, &now})
         for (const auto& [name, bytes] : *f) names.insert(name);
     for (const std::string& name : names) {
-        auto in = [&](const Files& f) { return f.count(name) ? f.at(name) : std::string("\x01none"); };
+        auto in = [&](const Files& f) {
+            return f.count(name) ? f.at(name) : std::string("\x01none");
+        };
         if (in(now) != in(before)) all_before = false;
         if (in(now) != in(after)) all_after = false;
     }

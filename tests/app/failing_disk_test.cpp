@@ -608,8 +608,8 @@ TEST_F(FailingDisk, RefusedContinuationKeepsTheFullFile) {
         if (loop_view.current_index != 499 || std::strcmp(loop_view.file_name, "checking.act") != 0)
             return 12;
         const Entry& row = reg.slots[499];
-        if (row.amount.dollars != 0 || row.amount.sign != '+' || row.number != declined_row.number ||
-            row.total.dollars != declined_row.total.dollars)
+        if (row.amount.dollars != 0 || row.amount.sign != '+' ||
+            row.number != declined_row.number || row.total.dollars != declined_row.total.dollars)
             return 13;
         return 0;
     });

@@ -126,7 +126,7 @@ std::vector<std::string> files_here() {
 
 // A first run as start_file_visit leaves it: an empty Register, confirmation on.
 class NewAccount : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         headless_reset();
@@ -188,8 +188,9 @@ TEST_F(NewAccount, OpeningBalanceKindsAndTheVerifiedBox) {
         headless_type("y");
         headless_type(c.keys);
         create_new_account("checking.act");
-        std::string expected = "2.00  checking.act  checking.act \r\n   1   06/15/90   14:30:00\r\n" +
-                               std::string(c.slot0) + blanks + c.slot1 + blanks;
+        std::string expected =
+            "2.00  checking.act  checking.act \r\n   1   06/15/90   14:30:00\r\n" +
+            std::string(c.slot0) + blanks + c.slot1 + blanks;
         EXPECT_EQ(read_file("checking.act"), expected);
         EXPECT_EQ(headless_keys_left(), 0);
     }

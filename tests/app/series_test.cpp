@@ -86,10 +86,12 @@ std::vector<std::string> files_here() {
     return names;
 }
 
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n') + 1);
+}
 
 class Series : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console_start_headless();
         headless_reset();
@@ -376,7 +378,8 @@ TEST_F(Series, RefusedContinuationWritesNothing) {
              std::strcpy(reg.prev_file, "victim");
              write_file("victim", "2.00  checking.act  checking.act \r\nnot an account\r\n");
          },
-         EXIT_NEXT_FILE_MISSING, "Could not open file victim for updating\\.  Please check disk\\."},
+         EXIT_NEXT_FILE_MISSING,
+         "Could not open file victim for updating\\.  Please check disk\\."},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,7 +388,8 @@ TEST_F(Series, RefusedContinuationWritesNothing) {
         write_file("checking.old", "older");
         c.arrange();
         const std::vector<std::string> before = files_here();
-        EXPECT_EXIT(continue_in_new_file(loop_view), ::testing::ExitedWithCode(c.status), c.message);
+        EXPECT_EXIT(continue_in_new_file(loop_view), ::testing::ExitedWithCode(c.status),
+                    c.message);
         EXPECT_EQ(files_here(), before);
         EXPECT_EQ(read_file("checking.act"), on_disk_before);
         EXPECT_EQ(read_file("checking.old"), "older");
@@ -462,8 +466,11 @@ TEST(NextFileNumber, OneMoreThanTheActiveFilesPrevious) {
     const struct {
         const char* prev;
         int number;
-    } cases[] = {{"checking.act", 1}, {"checking.001", 2}, {"checking.009", 10},
-                 {"checking.998", 999}, {"checking.999", 1000}};
+    } cases[] = {{"checking.act", 1},
+                 {"checking.001", 2},
+                 {"checking.009", 10},
+                 {"checking.998", 999},
+                 {"checking.999", 1000}};
     for (const auto& c : cases) {
         std::strcpy(reg.prev_file, c.prev);
         EXPECT_EQ(next_file_number(), c.number) << c.prev;
@@ -515,8 +522,7 @@ TEST(SeriesScenario, YesShowsTheNewFileWithItsCarryOverRow) {
 }
 
 TEST(SeriesScenario, TypingGoesOnInTheNewFileAndIsSaved) {
-    ScenarioResult r =
-        run_on_full_file(file_with_last_slot_free(), "25{ENTER}cy10{ENTER}{ESC}4yy");
+    ScenarioResult r = run_on_full_file(file_with_last_slot_free(), "25{ENTER}cy10{ENTER}{ESC}4yy");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 0) << r.error_output;
     EXPECT_EQ(r.files["checking.act"],

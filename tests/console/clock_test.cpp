@@ -1,9 +1,9 @@
+#include "console/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
-
-#include "console/clock.h"
 
 namespace {
 

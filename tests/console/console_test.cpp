@@ -1,18 +1,18 @@
 // The grid rules of the console: window, cursor, wrapping, scrolling, colours.
-#include <gtest/gtest.h>
+#include "console/console.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
 #include "console/headless.h"
 
 namespace {
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { console_start_headless(); }
 };
 
@@ -23,15 +23,16 @@ std::string row_at(int row, int col, int len) {
 void fill_screen_with_row_letters() {
     for (int r = 1; r <= SCREEN_ROWS; ++r) {
         set_text_position(r, 1);
-        write_formatted("%s", std::string(r == SCREEN_ROWS ? 79 : 80, static_cast<char>('a' + r - 1)).c_str());
+        write_formatted(
+            "%s", std::string(r == SCREEN_ROWS ? 79 : 80, static_cast<char>('a' + r - 1)).c_str());
     }
 }
 
 struct PositionCase {
     int top, left, bottom, right;
     int row, col;
-    int want_row, want_col;       // as get_text_position reports them
-    int screen_row, screen_col;   // where a written byte lands
+    int want_row, want_col;      // as get_text_position reports them
+    int screen_row, screen_col;  // where a written byte lands
 };
 
 TEST_F(ConsoleTest, PositionIsRelativeToTheWindowAndClampedToIt) {
@@ -235,7 +236,7 @@ TEST_F(ConsoleTest, ScrollRectangleOpensLinesWithTheFillAttribute) {
                 EXPECT_EQ(cell_char(r, 79), want) << c.lines << " row " << r;
                 EXPECT_EQ(cell_attr(r, 2), 0x07);
             }
-            EXPECT_EQ(cell_char(r, 1), 'a' + r - 1);   // frame columns untouched
+            EXPECT_EQ(cell_char(r, 1), 'a' + r - 1);  // frame columns untouched
             EXPECT_EQ(cell_char(r, 80), 'a' + r - 1);
         }
         EXPECT_EQ(headless_row(5), std::string(80, 'e'));

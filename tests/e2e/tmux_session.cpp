@@ -74,8 +74,7 @@ std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, i
 }
 
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
-                const std::string& faketime, const std::string& locale,
-                const std::string& term) {
+                const std::string& faketime, const std::string& locale, const std::string& term) {
     s.socket = "talveno-e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
     char tmpl[] = "/tmp/talveno-tmux-XXXXXX";
     if (!mkdtemp(tmpl)) return false;
@@ -83,8 +82,7 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
     // The shell keeps the program's exit status: tmux itself may miss the
     // end of a pane's process now and then.
     std::string status_file = shell_quote(s.dir + "/status");
-    std::string command =
-        "env TERM=" + shell_quote(term) + " LC_ALL=" + shell_quote(locale) + " ";
+    std::string command = "env TERM=" + shell_quote(term) + " LC_ALL=" + shell_quote(locale) + " ";
     // libfaketime preloaded straight into the program: the faketime wrapper
     // keeps a semaphore in shared memory that it cannot remove when the
     // server is killed, and a later wrapper with the same pid then refuses
@@ -112,10 +110,12 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
 }
 
 int tmux_program_pid(TmuxSession& s) {
-    int pid = std::atoi(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_pid}"}).c_str());
+    int pid =
+        std::atoi(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_pid}"}).c_str());
     // Down from the pane's shell to the program.
     for (int depth = 0; depth < 4 && pid > 0; ++depth) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
         int child = 0;
         if (!(in >> child)) break;
         pid = child;

@@ -55,4 +55,5 @@ bool tmux_wait_exit(TmuxSession& s, int& status, int timeout_ms = 20000);
 // The process id of the program (not of the shell around it).
 int tmux_program_pid(TmuxSession& s);
 // A tmux command on this server, e.g. {"resize-window", "-x", "60"}; its output.
-std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, int* status = nullptr);
+std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args,
+                         int* status = nullptr);

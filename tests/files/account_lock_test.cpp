@@ -1,5 +1,7 @@
 // One process per account directory: the second is refused while the first
 // runs, and a first that died leaves nothing that refuses the next.
+#include "files/account_lock.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "files/account_lock.h"
 #include "support/child_run.h"
 #include "support/test_support.h"
 
@@ -125,8 +126,9 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     bool read_only = false;
     if (geteuid() == 0) {
         int immutable = 0;
-        read_only = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                    (immutable = flags | FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0);
+        read_only =
+            ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+            (immutable = flags | FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0);
     } else {
         read_only = chmod(ACCOUNT_LOCK_NAME, 0444) == 0;
     }

@@ -1,3 +1,5 @@
+#include "files/save.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +15,6 @@
 #include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"
-#include "files/save.h"
 #include "files/transaction.h"
 #include "register/register.h"
 #include "support/money_check.h"
@@ -35,8 +36,8 @@ std::set<std::string> listing() {
 
 // Writes a file of the series; row 0 carries total and balance, the rest
 // are recomputed from it.
-void put_file(const char* name, const char* prev, const char* next, bool active, Money total0, Money balance0,
-              const std::vector<TestRow>& rows) {
+void put_file(const char* name, const char* prev, const char* next, bool active, Money total0,
+              Money balance0, const std::vector<TestRow>& rows) {
     TestRegister spec;
     spec.rows = rows;
     spec.active = active;
@@ -57,7 +58,7 @@ void open_file(const char* name) {
 }
 
 class SaveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clock_fix("01/05/03", "09:05:07");
         is_active_file = 1;
@@ -122,8 +123,8 @@ TEST_F(SaveTest, RotationEndStates) {
         if (c.name) write_file("checking.001", "NAME");
         if (c.old) write_file("checking.old", "OLD");
         if (c.bad) write_file("checking.bad", "BAD");
-        put_file("unused", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
-                 {{5, ' ', {'+', 1, 0}, ""}});
+        put_file("unused", "checking.act", "checking.act", false, make_money('+', 1, 0),
+                 make_money('+', 0, 0), {{5, ' ', {'+', 1, 0}, ""}});
         unlink("unused");
         save_account_file("checking.001", "checking.old", "checking.bad");
         EXPECT_EQ(read_file("checking.001"), format_account_text());
@@ -140,8 +141,12 @@ TEST_F(SaveTest, RotationEndStates) {
 }
 
 TEST_F(SaveTest, MarksBecomeVerifiedOnlyInTheSavedRange) {
-    put_file("checking.act", "checking.act", "checking.act", true, make_money('+', 9, 0), make_money('+', 9, 0),
-             {{0, 'X', {'+', 9, 0}, ""}, {1, 'X', {'-', 1, 0}, ""}, {2, ' ', {'-', 1, 0}, ""}, {3, ' ', {'+', 0, 0}, ""}});
+    put_file("checking.act", "checking.act", "checking.act", true, make_money('+', 9, 0),
+             make_money('+', 9, 0),
+             {{0, 'X', {'+', 9, 0}, ""},
+              {1, 'X', {'-', 1, 0}, ""},
+              {2, ' ', {'-', 1, 0}, ""},
+              {3, ' ', {'+', 0, 0}, ""}});
     reg.slots[4].mark = 'X';  // beyond the file
     save_account_file("checking.act", "checking.old", "checking.bad");
     EXPECT_EQ(reg.slots[0].mark, 'O');
@@ -156,12 +161,20 @@ TEST_F(SaveTest, MarksBecomeVerifiedOnlyInTheSavedRange) {
 // checking.001 -> checking.002 -> checking.act; row 2 of the first file
 // turns from a check of 5.00 into a deposit of 20.00.
 void build_series() {
-    put_file("checking.001", "checking.act", "checking.002", false, make_money('+', 100, 0), make_money('+', 100, 0),
-             {{0, 'O', {'+', 100, 0}, ""}, {10, 'X', {'-', 10, 0}, ""}, {11, ' ', {'-', 5, 0}, ""}});
-    put_file("checking.002", "checking.001", "checking.act", false, make_money('+', 85, 0), make_money('+', 90, 0),
-             {{11, ' ', {'+', 0, 0}, "Carry-over."}, {12, 'O', {'-', 1, 0}, ""}, {0, ' ', {'+', 50, 0}, ""}});
-    put_file("checking.act", "checking.002", "checking.act", true, make_money('+', 134, 0), make_money('+', 89, 0),
-             {{12, ' ', {'+', 0, 0}, "Carry-over."}, {13, 'X', {'-', 4, 0}, ""}, {14, ' ', {'+', 0, 0}, ""}});
+    put_file(
+        "checking.001", "checking.act", "checking.002", false, make_money('+', 100, 0),
+        make_money('+', 100, 0),
+        {{0, 'O', {'+', 100, 0}, ""}, {10, 'X', {'-', 10, 0}, ""}, {11, ' ', {'-', 5, 0}, ""}});
+    put_file("checking.002", "checking.001", "checking.act", false, make_money('+', 85, 0),
+             make_money('+', 90, 0),
+             {{11, ' ', {'+', 0, 0}, "Carry-over."},
+              {12, 'O', {'-', 1, 0}, ""},
+              {0, ' ', {'+', 50, 0}, ""}});
+    put_file("checking.act", "checking.002", "checking.act", true, make_money('+', 134, 0),
+             make_money('+', 89, 0),
+             {{12, ' ', {'+', 0, 0}, "Carry-over."},
+              {13, 'X', {'-', 4, 0}, ""},
+              {14, ' ', {'+', 0, 0}, ""}});
 }
 
 TEST_F(SaveTest, SeriesUpdateCarriesThroughEveryLaterFile) {
@@ -220,7 +233,8 @@ TEST_F(SaveTest, SeriesUpdateFromActiveFileIsOneSave) {
 // earlier ones) are cleared under the lock at the next start; no other file is.
 TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
     write_file("checking.act", fixture("file_worked_example.act"));
-    for (const char* stale : {".checking.act.tmp", ".checking.act.4242.7.tmp", ".checking.002.1.1.tmp"})
+    for (const char* stale :
+         {".checking.act.tmp", ".checking.act.4242.7.tmp", ".checking.002.1.1.tmp"})
         write_file(stale, "half a fi");
     write_file(".notes.tmp", "mine");
     write_file("checking.act.1.2.tmp", "mine too");
@@ -229,8 +243,8 @@ TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
               (std::set<std::string>{".notes.tmp", "checking.act", "checking.act.1.2.tmp"}));
     open_file("checking.act");
     save_account_file("checking.act", "checking.old", "checking.bad");
-    EXPECT_EQ(listing(), (std::set<std::string>{".notes.tmp", "checking.act", "checking.act.1.2.tmp",
-                                                "checking.old"}));
+    EXPECT_EQ(listing(), (std::set<std::string>{".notes.tmp", "checking.act",
+                                                "checking.act.1.2.tmp", "checking.old"}));
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 
@@ -270,8 +284,9 @@ TEST_F(SaveTest, SavesKeepTheFileMode) {
 TEST(SeriesName, OnlyTheNamesOfTheSeries) {
     for (const char* yes : {"checking.act", "checking.001", "checking.999", "checking.000"})
         EXPECT_TRUE(is_series_name(yes)) << yes;
-    for (const char* no : {"", "checking.old", "checking.bad", "checking.1", "checking.0011", "checking.0a1",
-                           "/etc/passwd", "../checking.", "Checking.001", "checking_001", "checking.act "})
+    for (const char* no :
+         {"", "checking.old", "checking.bad", "checking.1", "checking.0011", "checking.0a1",
+          "/etc/passwd", "../checking.", "Checking.001", "checking_001", "checking.act "})
         EXPECT_FALSE(is_series_name(no)) << no;
 }
 
@@ -291,9 +306,10 @@ using SaveDeathTest = SaveTest;
 
 // A series update is one change: a walk that cannot go on leaves every file as it was.
 TEST_F(SaveDeathTest, ClosedFileWithoutCheckNumbersEnds67BeforeAnythingIsWritten) {
-    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
-             {{0, ' ', {'+', 1, 0}, ""}, {0, ' ', {'+', 2, 0}, ""}});
-    put_file("checking.act", "checking.001", "checking.act", true, make_money('+', 3, 0), make_money('+', 0, 0),
+    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0),
+             make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {0, ' ', {'+', 2, 0}, ""}});
+    put_file("checking.act", "checking.001", "checking.act", true, make_money('+', 3, 0),
+             make_money('+', 0, 0),
              {{7, ' ', {'+', 0, 0}, "Carry-over."}, {8, ' ', {'+', 0, 0}, ""}});
     const std::string act = read_file("checking.act");
     open_file("checking.001");
@@ -325,10 +341,11 @@ TEST_F(SaveDeathTest, MissingNextFileEnds66BeforeAnythingIsWritten) {
 // back by hand) is refused, not converted: a conversion would write its own
 // series over the closed file just saved.
 TEST_F(SaveDeathTest, Version1ActiveFileMetByTheWalkIsRefused) {
-    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
-             {{100, ' ', {'+', 1, 0}, ""}, {101, ' ', {'-', 2, 0}, ""}});
-    const std::string v1 = "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n"
-                           "\" \"7  \"+\"0.0  \"+\"9.0  \"+\"9.0  \"version one          \" \r\n";
+    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0),
+             make_money('+', 0, 0), {{100, ' ', {'+', 1, 0}, ""}, {101, ' ', {'-', 2, 0}, ""}});
+    const std::string v1 =
+        "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n"
+        "\" \"7  \"+\"0.0  \"+\"9.0  \"+\"9.0  \"version one          \" \r\n";
     write_file("checking.act", v1);
     open_file("checking.001");
     reg.slots[1].amount = make_money('+', 5, 0);
@@ -352,9 +369,10 @@ TEST_F(SaveDeathTest, LoopInLinksEnds66) {
     };
     const Case cases[] = {{"checking.001", "checking.act"}, {"checking.002", "checking.001"}};
     for (const Case& c : cases) {
-        put_file("checking.001", "checking.act", c.next_of_1, false, make_money('+', 1, 0), make_money('+', 0, 0),
-                 {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
-        put_file("checking.002", "checking.001", c.next_of_2, false, make_money('+', 0, 0), make_money('+', 0, 0),
+        put_file("checking.001", "checking.act", c.next_of_1, false, make_money('+', 1, 0),
+                 make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+        put_file("checking.002", "checking.001", c.next_of_2, false, make_money('+', 0, 0),
+                 make_money('+', 0, 0),
                  {{4, ' ', {'+', 0, 0}, "Carry-over."}, {5, ' ', {'-', 1, 0}, ""}});
         open_file("checking.001");
         EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
@@ -377,12 +395,12 @@ TEST_F(SaveDeathTest, NextFileOutsideTheSeriesIsNeverWritten) {
     const char* const names[] = {"victim", "sub/victim", "checking.1", "checking.0a1"};
     for (const char* next : names) {
         SCOPED_TRACE(next);
-        put_file("victim", "checking.act", "checking.act", true, make_money('+', 1, 0), make_money('+', 0, 0),
-                 {{0, ' ', {'+', 1, 0}, ""}, {9, ' ', {'+', 0, 0}, ""}});
+        put_file("victim", "checking.act", "checking.act", true, make_money('+', 1, 0),
+                 make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {9, ' ', {'+', 0, 0}, ""}});
         const std::string victim = read_file("victim");
         write_file(next, victim);
-        put_file("checking.001", "checking.act", next, false, make_money('+', 1, 0), make_money('+', 0, 0),
-                 {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+        put_file("checking.001", "checking.act", next, false, make_money('+', 1, 0),
+                 make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
         open_file("checking.001");
         EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
                     ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "");
@@ -403,17 +421,15 @@ TEST_F(SaveDeathTest, WriteFailureLeavesEveryFileAsItWas) {
     write_file("checking.bad", "BAD");
     const std::set<std::string> before = listing();
     open_file("checking.act");
-    EXPECT_EXIT(
-        save_with_small_file_limit(),
-        ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
     expect_untouched(before);
 }
 
 TEST_F(SaveDeathTest, DirectoryUnderTheNameIsNotRotatedAway) {
     mkdir("checking.001", 0755);
     write_file("checking.old", "OLD");
-    put_file("unused", "checking.act", "checking.act", false, make_money('+', 1, 0), make_money('+', 0, 0),
-             {{5, ' ', {'+', 1, 0}, ""}});
+    put_file("unused", "checking.act", "checking.act", false, make_money('+', 1, 0),
+             make_money('+', 0, 0), {{5, ' ', {'+', 1, 0}, ""}});
     unlink("unused");
     const std::set<std::string> before = listing();
     EXPECT_EXIT(save_account_file("checking.001", "checking.old", "checking.bad"),
@@ -440,9 +456,8 @@ TEST_F(SaveDeathTest, FailureMessages) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     write_file("checking.act", fixture("file_worked_example.act"));
     open_file("checking.act");
-    EXPECT_EXIT(
-        save_with_small_file_limit(),
-        ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "Could not write file checking.act for account.  Please check disk.");
+    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
+                "Could not write file checking.act for account.  Please check disk.");
     EXPECT_EXIT(save_account_file("no-such-dir/checking.act", "checking.old", "checking.bad"),
                 ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
                 "Could not open file no-such-dir/checking.act for account.  Please check disk.");
@@ -455,7 +470,8 @@ TEST_F(SaveDeathTest, FailureMessages) {
     reg.slots[1].number = 0;
     reg.slots[2].number = 0;
     EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER), "File has negative number of records\\?\\?");
+                ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER),
+                "File has negative number of records\\?\\?");
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST(AddMoney, EverySignCombinationZeroAndCarry) {
     };
     for (const AddCase& c : cases) {
         Money got = add_money(c.v, c.a);
-        EXPECT_TRUE(money_equal(got, c.want))
-            << show(c.v) << " + " << show(c.a) << " gave " << show(got) << ", want " << show(c.want);
+        EXPECT_TRUE(money_equal(got, c.want)) << show(c.v) << " + " << show(c.a) << " gave "
+                                              << show(got) << ", want " << show(c.want);
     }
 }
 

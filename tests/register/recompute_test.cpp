@@ -36,7 +36,7 @@ std::vector<uint16_t> numbers(int from, int to) {
 }
 
 class RegisterTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { is_active_file = 1; }
 };
 
@@ -171,8 +171,9 @@ TEST_F(RegisterTest, MarkChangeMovesLaterBalancesOnly) {
         Entry before[12];
         std::memcpy(before, reg.slots, sizeof before);
         reg.slots[3].mark = c.new_mark;
-        reg.slots[3].balance = c.new_mark == ' ' ? reg.slots[2].balance
-                                                 : add_money(reg.slots[2].balance, reg.slots[3].amount);
+        reg.slots[3].balance = c.new_mark == ' '
+                                   ? reg.slots[2].balance
+                                   : add_money(reg.slots[2].balance, reg.slots[3].amount);
         apply_mark_change(3);
         for (int j = 0; j <= 10; ++j) {
             EXPECT_TRUE(money_equal(reg.slots[j].total, before[j].total)) << j;
@@ -181,8 +182,10 @@ TEST_F(RegisterTest, MarkChangeMovesLaterBalancesOnly) {
             }
         }
         for (int j = 4; j <= 10; ++j) {
-            int64_t was = (before[j].balance.sign == '-' ? -1 : 1) * int64_t(before[j].balance.dollars);
-            int64_t now = (reg.slots[j].balance.sign == '-' ? -1 : 1) * int64_t(reg.slots[j].balance.dollars);
+            int64_t was =
+                (before[j].balance.sign == '-' ? -1 : 1) * int64_t(before[j].balance.dollars);
+            int64_t now =
+                (reg.slots[j].balance.sign == '-' ? -1 : 1) * int64_t(reg.slots[j].balance.dollars);
             EXPECT_EQ(now - was, c.delta_dollars) << c.sign << c.new_mark << " row " << j;
         }
         // and the in-place result agrees with a full recomputation
@@ -221,14 +224,16 @@ TEST_F(RegisterTest, RaisedBalanceKeepsSignAtZero) {
 }
 
 TEST_F(RegisterTest, TotalBackToZeroFromBelowIsMinusZero) {
-    build({{0, ' ', '+', 0, 0}, {0, ' ', '-', 5, 25}, {0, ' ', '+', 5, 25}, {0, ' ', '+', 0, 0}}, 0, 4);
+    build({{0, ' ', '+', 0, 0}, {0, ' ', '-', 5, 25}, {0, ' ', '+', 5, 25}, {0, ' ', '+', 0, 0}}, 0,
+          4);
     EXPECT_MONEY(reg.slots[1].total, '-', 5, 25);
     EXPECT_MONEY(reg.slots[2].total, '-', 0, 0);
     EXPECT_MONEY(reg.slots[3].total, '-', 0, 0);
 }
 
 TEST_F(RegisterTest, RecomputeStopsAtLastRow) {
-    build({{0, 'O', '+', 100, 0}, {0, 'X', '-', 10, 0}, {0, ' ', '-', 20, 0}, {0, 'X', '+', 0, 50}}, 0, 3);
+    build({{0, 'O', '+', 100, 0}, {0, 'X', '-', 10, 0}, {0, ' ', '-', 20, 0}, {0, 'X', '+', 0, 50}},
+          0, 3);
     reg.slots[3].total = make_money('+', 1, 1);
     reg.slots[3].balance = make_money('+', 2, 2);
     reg.slots[1].amount = make_money('-', 15, 0);
@@ -302,7 +307,11 @@ TEST_F(RegisterTest, RenumberChecksFrom) {
 
 TEST_F(RegisterTest, CarryOverUpdateOfLaterFile) {
     // A later file: row 0 carries total, balance and the last check number.
-    build({{100, ' ', '+', 0, 0}, {101, 'O', '-', 10, 0}, {0, ' ', '+', 5, 0}, {102, 'X', '-', 1, 50}, {103, ' ', '+', 0, 0}},
+    build({{100, ' ', '+', 0, 0},
+           {101, 'O', '-', 10, 0},
+           {0, ' ', '+', 5, 0},
+           {102, 'X', '-', 1, 50},
+           {103, ' ', '+', 0, 0}},
           1, 4);
     reg.slots[0].total = make_money('+', 200, 0);
     reg.slots[0].balance = make_money('+', 150, 0);

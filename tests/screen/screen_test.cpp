@@ -69,7 +69,8 @@ TEST_F(ScreenTest, FrameRowsAreTheBoxBytesAndRow25StaysBlank) {
     std::string r3 = headless_row(3);
     for (int col : {14, 20, 40, 60})
         EXPECT_EQ(static_cast<unsigned char>(r3[static_cast<size_t>(col - 1)]), 0xCB) << col;
-    for (int col : {24, 52}) EXPECT_EQ(static_cast<unsigned char>(r3[static_cast<size_t>(col - 1)]), 0xCA) << col;
+    for (int col : {24, 52})
+        EXPECT_EQ(static_cast<unsigned char>(r3[static_cast<size_t>(col - 1)]), 0xCA) << col;
     EXPECT_EQ(static_cast<unsigned char>(r3[0]), 0xCC);
     EXPECT_EQ(static_cast<unsigned char>(r3[79]), 0xB9);
     std::string r5 = headless_row(5);
@@ -79,7 +80,8 @@ TEST_F(ScreenTest, FrameRowsAreTheBoxBytesAndRow25StaysBlank) {
         std::string r = headless_row(line);
         EXPECT_EQ(static_cast<unsigned char>(r[0]), 0xBA);
         EXPECT_EQ(static_cast<unsigned char>(r[79]), 0xBA);
-        for (int col : {14, 20, 40, 60}) EXPECT_EQ(static_cast<unsigned char>(r[static_cast<size_t>(col - 1)]), 0xB3);
+        for (int col : {14, 20, 40, 60})
+            EXPECT_EQ(static_cast<unsigned char>(r[static_cast<size_t>(col - 1)]), 0xB3);
     }
     std::string bottom = headless_row(24);
     EXPECT_EQ(static_cast<unsigned char>(bottom[0]), 0xC8);
@@ -197,7 +199,8 @@ TEST_F(ScreenTest, WideFiguresInRowsKeepThePointAndTheFrame) {
     EXPECT_EQ(cells(7, 41, 59), std::string(11, ' ') + "3.00+   ");
     for (int line : {6, 7})
         for (int col : {20, 40, 60})
-            EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[static_cast<size_t>(col - 1)]), 0xB3);
+            EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[static_cast<size_t>(col - 1)]),
+                      0xB3);
 }
 
 TEST_F(ScreenTest, HighlightColoursTheWholeRowAndLeavesTheCursorOnTheAmount) {
@@ -340,8 +343,9 @@ TEST_F(ScreenTest, ControlBytesFromAFileStayInTheirCells) {
     auto frame_intact = [&](const char* when) {
         for (int line = 6; line <= 23; ++line)
             for (int col : {1, 14, 20, 40, 60, 80})
-                EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[static_cast<size_t>(col - 1)]),
-                          col == 1 || col == 80 ? 0xBA : 0xB3)
+                EXPECT_EQ(
+                    static_cast<unsigned char>(headless_row(line)[static_cast<size_t>(col - 1)]),
+                    col == 1 || col == 80 ? 0xBA : 0xB3)
                     << when << " line " << line << " col " << col;
         EXPECT_EQ(headless_row(24), std::string(1, '\xC8') + std::string(78, '\xCD') + "\xBC")
             << when;

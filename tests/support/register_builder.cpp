@@ -36,7 +36,8 @@ void build_register(const TestRegister& spec) {
     copy_field(reg.last_date, sizeof reg.last_date, spec.last_date);
     copy_field(reg.last_time, sizeof reg.last_time, spec.last_time);
     int rows = static_cast<int>(spec.rows.size());
-    reg.entry_count = static_cast<uint16_t>(spec.entry_count.value_or(spec.active ? rows - 1 : rows));
+    reg.entry_count =
+        static_cast<uint16_t>(spec.entry_count.value_or(spec.active ? rows - 1 : rows));
     for (size_t i = 0; i < spec.rows.size(); ++i) {
         Entry& e = reg.slots[i];
         e.number = spec.rows[i].number;

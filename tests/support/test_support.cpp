@@ -80,7 +80,9 @@ void write_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool path_exists(const std::string& path) { return std::filesystem::exists(path); }
+bool path_exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 std::string fixture(const std::string& name) {
     return read_file(std::string(TALVENO_FIXTURES) + "/" + name);

@@ -5,12 +5,12 @@
 // A fresh temporary directory made the current directory for one test;
 // the previous directory is restored and the temporary one removed after.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
 };
