@@ -35,9 +35,9 @@ const char* const SECOND_TEXT =
 
 // The first file as a new account leaves it: +1000.00 unmarked, starting check 101.
 void start_account() {
-    TestRegister spec = lone_file("06/15/90", "14:30:00");
-    spec.rows = {{101, ' ', make_money('+', 1000, 0)}};
-    build_register(spec);
+    TestRegister wanted = lone_file("06/15/90", "14:30:00");
+    wanted.rows = {{101, ' ', make_money('+', 1000, 0)}};
+    build_register(wanted);
     ready_next_row(0, false);
     reg.entry_count = 1;
 }

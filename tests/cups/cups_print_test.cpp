@@ -120,11 +120,11 @@ namespace {
 // An active file of the given number of transactions, each numbered after
 // its row, so that the listing runs over pages.
 void load_numbered_register(int rows) {
-    TestRegister spec;
+    TestRegister wanted;
     for (int i = 0; i <= rows + 1; ++i)
-        spec.rows.push_back({static_cast<uint16_t>(i), i % 3 == 0 ? 'O' : ' ',
-                             make_money('-', 12, 5), "Row " + std::to_string(i)});
-    build_register(spec);
+        wanted.rows.push_back({static_cast<uint16_t>(i), i % 3 == 0 ? 'O' : ' ',
+                               make_money('-', 12, 5), "Row " + std::to_string(i)});
+    build_register(wanted);
 }
 
 struct PaperCase {

@@ -37,9 +37,9 @@ void past_the_title(TmuxSession& s, const TempDir& dir) {
 // A first file with 498 transactions and its new-entry row on slot 499: checks of
 // 12.34 from number 101, every third row a deposit of 100.00, every fifth marked.
 std::string full_active_file() {
-    TestRegister spec = lone_file("06/14/90", "09:00:00");
-    spec.rows = {{101, ' ', make_money('+', 1000, 0)}};
-    build_register(spec);
+    TestRegister wanted = lone_file("06/14/90", "09:00:00");
+    wanted.rows = {{101, ' ', make_money('+', 1000, 0)}};
+    build_register(wanted);
     ready_next_row(0, false);
     for (int a = 1; a <= 498; ++a) {
         Entry& e = reg.slots[a];

@@ -34,15 +34,15 @@ struct Txn {
 // carrying the pending check number. Comments name the slot ("row 3") so
 // that moved rows can be recognised.
 void build(const std::vector<Txn>& txns, uint8_t active, uint16_t pending = 0) {
-    TestRegister spec = lone_file();
-    spec.active = active != 0;
-    spec.rows.push_back({0, ' ', make_money('+', 1000, 0)});
+    TestRegister wanted = lone_file();
+    wanted.active = active != 0;
+    wanted.rows.push_back({0, ' ', make_money('+', 1000, 0)});
     for (size_t i = 0; i < txns.size(); ++i)
-        spec.rows.push_back({txns[i].number, txns[i].mark,
-                             make_money(txns[i].sign, txns[i].dollars, txns[i].cents),
-                             "row " + std::to_string(i + 1)});
-    if (active) spec.rows.push_back({pending, ' ', make_money('+', 0, 0)});
-    build_register(spec);
+        wanted.rows.push_back({txns[i].number, txns[i].mark,
+                               make_money(txns[i].sign, txns[i].dollars, txns[i].cents),
+                               "row " + std::to_string(i + 1)});
+    if (active) wanted.rows.push_back({pending, ' ', make_money('+', 0, 0)});
+    build_register(wanted);
     confirm_entry = 0;
     show_mode = 1;
 }

@@ -31,28 +31,28 @@ SeriesTotals write_series(RowSpec opening, const std::vector<FileSpec>& files) {
     for (size_t f = 0; f < n; ++f) {
         const std::string prev = f == 0 ? "checking.act" : series_name(f - 1, n);
         const std::string next = series_name(f + 1 == n ? f : f + 1, n);
-        TestRegister spec;
-        spec.active = f + 1 == n;
-        spec.version = "2.00";
-        spec.prev_file = prev.c_str();
-        spec.next_file = next.c_str();
-        spec.last_date = files[f].date;
-        spec.last_time = "12:00:00";
+        TestRegister wanted;
+        wanted.active = f + 1 == n;
+        wanted.version = "2.00";
+        wanted.prev_file = prev.c_str();
+        wanted.next_file = next.c_str();
+        wanted.last_date = files[f].date;
+        wanted.last_time = "12:00:00";
         if (f == 0) {
-            spec.rows.push_back(row_of(opening));
+            wanted.rows.push_back(row_of(opening));
         } else {
-            spec.rows.push_back(row_of(RowSpec{carried_number, ' ', '+', 0, 0, "Carry-over."}));
-            spec.opening_total = carried_total;
-            spec.opening_balance = carried_balance;
+            wanted.rows.push_back(row_of(RowSpec{carried_number, ' ', '+', 0, 0, "Carry-over."}));
+            wanted.opening_total = carried_total;
+            wanted.opening_balance = carried_balance;
         }
         for (const RowSpec& r : files[f].rows) {
-            spec.rows.push_back(row_of(r));
+            wanted.rows.push_back(row_of(r));
             if (r.number != 0) carried_number = r.number;
         }
-        if (spec.active)
-            spec.rows.push_back(
+        if (wanted.active)
+            wanted.rows.push_back(
                 row_of(RowSpec{static_cast<uint16_t>(carried_number + 1), ' ', '+', 0, 0, ""}));
-        build_register(spec);
+        build_register(wanted);
         const Entry& last = reg.slots[reg.entry_count - 1];
         carried_total = last.total;
         carried_balance = last.balance;

@@ -27,7 +27,7 @@ struct SeriesTotals {
     Money balance;  // Bal of the last row of the series
 };
 
-// Writes checking.001 ... and checking.act (the last spec) in the current
+// Writes checking.001 ... and checking.act (the last wanted) in the current
 // directory. opening is row 0 of the first file; the active file ends with a
 // new-entry row numbered after the last check.
 SeriesTotals write_series(RowSpec opening, const std::vector<FileSpec>& files);

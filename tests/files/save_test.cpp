@@ -38,17 +38,17 @@ std::set<std::string> listing() {
 // are recomputed from it.
 void put_file(const char* name, const char* prev, const char* next, bool active, Money total0,
               Money balance0, const std::vector<TestRow>& rows) {
-    TestRegister spec;
-    spec.rows = rows;
-    spec.active = active;
-    spec.version = "2.00";
-    spec.prev_file = prev;
-    spec.next_file = next;
-    spec.last_date = "06/15/90";
-    spec.last_time = "14:30:00";
-    spec.opening_total = total0;
-    spec.opening_balance = balance0;
-    build_register(spec);
+    TestRegister wanted;
+    wanted.rows = rows;
+    wanted.active = active;
+    wanted.version = "2.00";
+    wanted.prev_file = prev;
+    wanted.next_file = next;
+    wanted.last_date = "06/15/90";
+    wanted.last_time = "14:30:00";
+    wanted.opening_total = total0;
+    wanted.opening_balance = balance0;
+    build_register(wanted);
     write_file(name, format_account_text());
 }
 

@@ -25,10 +25,10 @@ const std::string BLANK_ROW(80, ' ');
 // slot 0 with row `highlighted` highlighted; the cursor is where the row
 // editor leaves it.
 void show_register(const std::vector<uint16_t>& numbers, int highlighted) {
-    TestRegister spec;
-    spec.active = false;
-    for (uint16_t number : numbers) spec.rows.push_back({number, ' ', make_money('+', 10, 0)});
-    build_register(spec);
+    TestRegister wanted;
+    wanted.active = false;
+    for (uint16_t number : numbers) wanted.rows.push_back({number, ' ', make_money('+', 10, 0)});
+    build_register(wanted);
     headless_reset();
     draw_page(0);
     highlight_row(highlighted, highlighted);

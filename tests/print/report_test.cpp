@@ -382,11 +382,11 @@ TEST(RegisterListing, PageBreaksAfterRow32AndThenEvery51) {
 }
 
 TEST(RegisterListing, CheckNumberSevenAndPageOneHeading) {
-    TestRegister spec;
-    spec.active = false;
-    spec.rows = {{0, 'O', make_money('+', 500, 0)},
-                 {7, ' ', make_money('-', 25, 5), "A comment longer than nineteen"}};
-    build_register(spec);
+    TestRegister wanted;
+    wanted.active = false;
+    wanted.rows = {{0, 'O', make_money('+', 500, 0)},
+                   {7, ' ', make_money('-', 25, 5), "A comment longer than nineteen"}};
+    build_register(wanted);
     printer_use_memory();
     print_register_listing(0, 22);
     printer_flush();

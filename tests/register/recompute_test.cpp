@@ -21,12 +21,12 @@ struct Row {
 // Loads rows 0.. into a fresh first file and brings every total and balance
 // in line the way the editors do, through the operations under test.
 void build(const std::vector<Row>& rows, uint8_t active, int entry_count) {
-    TestRegister spec;
-    spec.active = active != 0;
-    spec.entry_count = entry_count;
+    TestRegister wanted;
+    wanted.active = active != 0;
+    wanted.entry_count = entry_count;
     for (const Row& r : rows)
-        spec.rows.push_back({r.number, r.mark, make_money(r.sign, r.dollars, r.cents)});
-    build_register(spec);
+        wanted.rows.push_back({r.number, r.mark, make_money(r.sign, r.dollars, r.cents)});
+    build_register(wanted);
 }
 
 std::vector<uint16_t> numbers(int from, int to) {

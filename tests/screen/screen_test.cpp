@@ -23,10 +23,10 @@ std::string cells(int row, int from, int to) {
 
 // An active file alone in its series, with no rows yet.
 TestRegister series_of_one() {
-    TestRegister spec;
-    spec.prev_file = "checking.act";
-    spec.next_file = "checking.act";
-    return spec;
+    TestRegister wanted;
+    wanted.prev_file = "checking.act";
+    wanted.next_file = "checking.act";
+    return wanted;
 }
 
 class ScreenTest : public ::testing::Test {
@@ -38,13 +38,13 @@ class ScreenTest : public ::testing::Test {
     // Slots 0..n-1 of the active file, unmarked checks of 1.25 after an
     // opening 1000.00; slot n the new-entry row.
     void fill(int n) {
-        TestRegister spec = series_of_one();
-        spec.rows.push_back({0, ' ', make_money('+', 1000, 0)});
+        TestRegister wanted = series_of_one();
+        wanted.rows.push_back({0, ' ', make_money('+', 1000, 0)});
         for (int i = 1; i <= n; ++i)
-            spec.rows.push_back({static_cast<uint16_t>(100 + i), ' ',
-                                 i == n ? make_money('+', 0, 0) : make_money('-', 1, 25),
-                                 "row " + std::to_string(i)});
-        build_register(spec);
+            wanted.rows.push_back({static_cast<uint16_t>(100 + i), ' ',
+                                   i == n ? make_money('+', 0, 0) : make_money('-', 1, 25),
+                                   "row " + std::to_string(i)});
+        build_register(wanted);
     }
 };
 

@@ -19,39 +19,39 @@ Money opening_balance() {
 }  // namespace
 
 TestRegister lone_file(const char* date, const char* time) {
-    TestRegister spec;
-    spec.version = "2.00";
-    spec.prev_file = "checking.act";
-    spec.next_file = "checking.act";
-    spec.last_date = date;
-    spec.last_time = time;
-    return spec;
+    TestRegister wanted;
+    wanted.version = "2.00";
+    wanted.prev_file = "checking.act";
+    wanted.next_file = "checking.act";
+    wanted.last_date = date;
+    wanted.last_time = time;
+    return wanted;
 }
 
-void build_register(const TestRegister& spec) {
-    fresh_register(spec.active);
-    copy_field(reg.version, sizeof reg.version, spec.version);
-    copy_field(reg.prev_file, sizeof reg.prev_file, spec.prev_file);
-    copy_field(reg.next_file, sizeof reg.next_file, spec.next_file);
-    copy_field(reg.last_date, sizeof reg.last_date, spec.last_date);
-    copy_field(reg.last_time, sizeof reg.last_time, spec.last_time);
-    int rows = static_cast<int>(spec.rows.size());
+void build_register(const TestRegister& wanted) {
+    fresh_register(wanted.active);
+    copy_field(reg.version, sizeof reg.version, wanted.version);
+    copy_field(reg.prev_file, sizeof reg.prev_file, wanted.prev_file);
+    copy_field(reg.next_file, sizeof reg.next_file, wanted.next_file);
+    copy_field(reg.last_date, sizeof reg.last_date, wanted.last_date);
+    copy_field(reg.last_time, sizeof reg.last_time, wanted.last_time);
+    int rows = static_cast<int>(wanted.rows.size());
     reg.entry_count =
-        static_cast<uint16_t>(spec.entry_count.value_or(spec.active ? rows - 1 : rows));
-    for (size_t i = 0; i < spec.rows.size(); ++i) {
+        static_cast<uint16_t>(wanted.entry_count.value_or(wanted.active ? rows - 1 : rows));
+    for (size_t i = 0; i < wanted.rows.size(); ++i) {
         Entry& e = reg.slots[i];
-        e.number = spec.rows[i].number;
-        e.mark = spec.rows[i].mark;
-        e.amount = spec.rows[i].amount;
-        std::snprintf(e.comment, sizeof e.comment, "%s", spec.rows[i].comment.c_str());
+        e.number = wanted.rows[i].number;
+        e.mark = wanted.rows[i].mark;
+        e.amount = wanted.rows[i].amount;
+        std::snprintf(e.comment, sizeof e.comment, "%s", wanted.rows[i].comment.c_str());
     }
-    if (!spec.opening_total && !spec.opening_balance) {
+    if (!wanted.opening_total && !wanted.opening_balance) {
         recompute_from_opening();
         return;
     }
     Entry& opening = reg.slots[0];
-    opening.total = spec.opening_total.value_or(opening.amount);
-    opening.balance = spec.opening_balance.value_or(opening_balance());
+    opening.total = wanted.opening_total.value_or(opening.amount);
+    opening.balance = wanted.opening_balance.value_or(opening_balance());
     recompute_totals_after(0);
     recompute_balances_after(0);
 }

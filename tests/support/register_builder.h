@@ -44,7 +44,7 @@ TestRegister lone_file(const char* date = nullptr, const char* time = nullptr);
 // its amount when marked) and every later one recomputed from them.
 void recompute_from_opening();
 
-// Clears the register as before a load and sets it up as spec says; the
+// Clears the register as before a load and sets it up as wanted says; the
 // figures after slot 0 come from recompute_totals_after and
 // recompute_balances_after.
-void build_register(const TestRegister& spec);
+void build_register(const TestRegister& wanted);
