@@ -99,9 +99,16 @@ size_t crash_restore_length = 0;
 struct termios shell_modes;
 volatile sig_atomic_t have_shell_modes = 0;
 
+// A string capability of the terminal's description; null when it has none
+// (absent or cancelled).
+const char* terminfo_string(const char* name) {
+    const char* text = tigetstr(name);
+    return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
+}
+
 void add_restore(const char* capability) {
-    const char* text = tigetstr(capability);
-    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    const char* text = terminfo_string(capability);
+    if (text == nullptr) return;
     size_t n = std::strlen(text);
     if (crash_restore_length + n > sizeof crash_restore) return;
     std::memcpy(crash_restore + crash_restore_length, text, n);
@@ -419,15 +426,13 @@ void learn_terminal_keys() {
     std::vector<NamedSequence> named;
     for (int i = 0; i < TERMINFO_KEY_COUNT; ++i) {
         const TerminfoKey& k = TERMINFO_KEYS[i];
-        const char* text = tigetstr(k.name);
-        if (text == nullptr || text == reinterpret_cast<const char*>(-1) || text[0] == '\0')
-            continue;
+        const char* text = terminfo_string(k.name);
+        if (text == nullptr || text[0] == '\0') continue;
         named.push_back({text, k.code, k.extended});
     }
-    const char* kbs = tigetstr("kbs");
+    const char* kbs = terminfo_string("kbs");
     int backspace = 127;
-    if (kbs != nullptr && kbs != reinterpret_cast<const char*>(-1) && kbs[0] != '\0' &&
-        kbs[1] == '\0')
+    if (kbs != nullptr && kbs[0] != '\0' && kbs[1] == '\0')
         backspace = static_cast<unsigned char>(kbs[0]);
     set_terminal_keys(backspace, utf8, named);
 }
@@ -454,18 +459,14 @@ bool console_start_terminal() {
     }
     // A terminal that cannot place its cursor (TERM=dumb) would show
     // nothing at all while the program waits for keys.
-    const char* cup = tigetstr("cup");
-    if (cup == nullptr || cup == reinterpret_cast<const char*>(-1)) {
+    if (terminfo_string("cup") == nullptr) {
         endwin();
         std::fprintf(stderr, "talveno: the terminal type \"%s\" cannot place the cursor\n",
                      term ? term : "");
         return false;
     }
-    const char* smcup = tigetstr("smcup");
-    const char* clear = tigetstr("clear");
-    bool has_smcup = smcup != nullptr && smcup != reinterpret_cast<const char*>(-1) && *smcup;
-    if (!has_smcup && clear != nullptr && clear != reinterpret_cast<const char*>(-1))
-        clear_after_end = clear;
+    const char* smcup = terminfo_string("smcup");
+    if (smcup == nullptr || *smcup == '\0') clear_after_end = terminfo_string("clear");
     set_escdelay(25);
     raw();
     noecho();
