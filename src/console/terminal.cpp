@@ -106,8 +106,8 @@ const char* terminfo_string(const char* name) {
     return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
 
-void add_restore(const char* capability) {
-    const char* text = terminfo_string(capability);
+// Null text (a capability the terminal lacks) adds nothing.
+void add_restore(const char* text) {
     if (text == nullptr) return;
     size_t n = std::strlen(text);
     if (crash_restore_length + n > sizeof crash_restore) return;
@@ -130,15 +130,9 @@ void on_crash(int sig) {
 }
 
 void install_crash_handlers() {
-    add_restore("sgr0");
-    add_restore("cnorm");
-    add_restore("rmkx");
-    add_restore("rmcup");
-    size_t n = std::strlen(PASTE_MARKERS_OFF);
-    if (crash_restore_length + n <= sizeof crash_restore) {
-        std::memcpy(crash_restore + crash_restore_length, PASTE_MARKERS_OFF, n);
-        crash_restore_length += n;
-    }
+    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
+        add_restore(terminfo_string(capability));
+    add_restore(PASTE_MARKERS_OFF);
     struct sigaction sa {};
     sa.sa_handler = on_crash;
     sigemptyset(&sa.sa_mask);
