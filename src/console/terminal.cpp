@@ -273,18 +273,23 @@ void take_resize() {
     handle_resize();
 }
 
-// Reads what the terminal has sent (it is there: poll said so) and decodes
-// the whole keys of it into `decoded`.
+// Decodes the whole keys of what has been read into `decoded`; timed_out:
+// nothing more came within the Escape delay.
+void decode_pending(bool timed_out) {
+    size_t before = decoded.size();
+    escape_pending = decode_terminal_input(timed_out, decoded);
+    // Nobody can see what they type on a screen that is too small.
+    if (too_small) decoded.resize(before);
+}
+
+// Reads what the terminal has sent (it is there: poll said so) and decodes it.
 void read_terminal() {
     char bytes[512];
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) end_by_signal(SIGHUP);  // the terminal is gone
     feed_terminal_bytes(bytes, static_cast<size_t>(n));
-    size_t before = decoded.size();
-    escape_pending = decode_terminal_input(false, decoded);
-    // Nobody can see what they type on a screen that is too small.
-    if (too_small) decoded.resize(before);
+    decode_pending(false);
 }
 
 // Waits up to timeout_ms (-1: without limit) for the terminal or a signal,
@@ -314,18 +319,12 @@ bool wait_once(int timeout_ms) {
     return true;
 }
 
-// An Escape, or the start of a sequence, with nothing after it for the
-// Escape delay is decided as it stands.
-void decide_pending() {
-    size_t before = decoded.size();
-    escape_pending = decode_terminal_input(true, decoded);
-    if (too_small) decoded.resize(before);
-}
-
-// Waits until there is a key code.
+// Waits until there is a key code. An Escape, or the start of a sequence,
+// with nothing after it for the Escape delay is decided as it stands.
 void wait_for_input() {
     while (decoded.empty()) {
-        if (!wait_once(escape_pending ? ESCAPE_DELAY_MS : -1) && escape_pending) decide_pending();
+        if (!wait_once(escape_pending ? ESCAPE_DELAY_MS : -1) && escape_pending)
+            decode_pending(true);
     }
 }
 
