@@ -444,7 +444,6 @@ bool console_start_terminal() {
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     install_signal_handlers();
     have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
-    set_escdelay(25);
     const char* term = std::getenv("TERM");
     if (!newterm(nullptr, stdout, stdin)) {
         std::fprintf(stderr, "talveno: cannot use the terminal type \"%s\"\n", term ? term : "");
@@ -460,13 +459,13 @@ bool console_start_terminal() {
     }
     const char* smcup = terminfo_string("smcup");
     if (smcup == nullptr || *smcup == '\0') clear_after_end = terminfo_string("clear");
-    set_escdelay(25);
+    // Curses sets the terminal's modes; the keys are read past it
+    // (read_terminal), so none of its own key-reading settings apply.
     raw();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
-    timeout(0);
     // NO_COLOR, whatever its value: the screens as on a terminal without
     // colours.
     if (std::getenv("NO_COLOR") == nullptr && has_colors() && start_color() == OK) colours = true;
