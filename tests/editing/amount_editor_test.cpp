@@ -315,7 +315,7 @@ TEST_F(AmountEditorTest, DamagedStoredSignStaysInItsCell) {
         EXPECT_EQ(edit(2, keys), EDIT_KEY) << int(sign);
         EXPECT_EQ(headless_row(8).substr(25, 11), "    100.00?") << int(sign);
         EXPECT_EQ(headless_row(9).substr(5, 4), "0102") << int(sign);
-        EXPECT_EQ(static_cast<unsigned char>(headless_row(9)[39]), 0xB3) << int(sign);
+        EXPECT_EQ(cell_char(9, 40), 0xB3) << int(sign);
         EXPECT_EQ(reg.slots[2].amount.sign, sign);  // the Register keeps what it read
     }
 }

@@ -52,12 +52,11 @@ class ScreenTest : public ::testing::Test {
 
 TEST_F(ScreenTest, FrameRowsAreTheBoxBytesAndRow25StaysBlank) {
     draw_screen_frame();
-    std::string top = headless_row(1);
-    EXPECT_EQ(static_cast<unsigned char>(top[0]), 0xC9);
-    EXPECT_EQ(static_cast<unsigned char>(top[79]), 0xBB);
-    EXPECT_EQ(static_cast<unsigned char>(top[23]), 0xCB);
-    EXPECT_EQ(static_cast<unsigned char>(top[51]), 0xCB);
-    EXPECT_EQ(static_cast<unsigned char>(top[1]), 0xCD);
+    EXPECT_EQ(cell_char(1, 1), 0xC9);
+    EXPECT_EQ(cell_char(1, 80), 0xBB);
+    EXPECT_EQ(cell_char(1, 24), 0xCB);
+    EXPECT_EQ(cell_char(1, 52), 0xCB);
+    EXPECT_EQ(cell_char(1, 2), 0xCD);
     EXPECT_EQ(headless_screen_ascii().substr(0, 81 * 6),
               "+======================+===========================+===========================+\n"
               "| Last:   /  /     :   | TALVENO: Press ? for help | F9 show      F10 edit     |\n"
@@ -66,26 +65,19 @@ TEST_F(ScreenTest, FrameRowsAreTheBoxBytesAndRow25StaysBlank) {
               "+============+=====+===================+===================+===================+\n"
               "|            |     |                   |                   |                   |\n");
     // Which tee is which: down at 14, 20, 40, 60 on row 3, up at 24 and 52.
-    std::string r3 = headless_row(3);
-    for (int col : {14, 20, 40, 60})
-        EXPECT_EQ(static_cast<unsigned char>(r3[static_cast<size_t>(col - 1)]), 0xCB) << col;
-    for (int col : {24, 52})
-        EXPECT_EQ(static_cast<unsigned char>(r3[static_cast<size_t>(col - 1)]), 0xCA) << col;
-    EXPECT_EQ(static_cast<unsigned char>(r3[0]), 0xCC);
-    EXPECT_EQ(static_cast<unsigned char>(r3[79]), 0xB9);
-    std::string r5 = headless_row(5);
-    for (int col : {14, 20, 40, 60})
-        EXPECT_EQ(static_cast<unsigned char>(r5[static_cast<size_t>(col - 1)]), 0xCA) << col;
+    for (int col : {14, 20, 40, 60}) EXPECT_EQ(cell_char(3, col), 0xCB) << col;
+    for (int col : {24, 52}) EXPECT_EQ(cell_char(3, col), 0xCA) << col;
+    EXPECT_EQ(cell_char(3, 1), 0xCC);
+    EXPECT_EQ(cell_char(3, 80), 0xB9);
+    for (int col : {14, 20, 40, 60}) EXPECT_EQ(cell_char(5, col), 0xCA) << col;
     for (int line = 6; line <= 23; ++line) {
-        std::string r = headless_row(line);
-        EXPECT_EQ(static_cast<unsigned char>(r[0]), 0xBA);
-        EXPECT_EQ(static_cast<unsigned char>(r[79]), 0xBA);
-        for (int col : {14, 20, 40, 60})
-            EXPECT_EQ(static_cast<unsigned char>(r[static_cast<size_t>(col - 1)]), 0xB3);
+        EXPECT_EQ(cell_char(line, 1), 0xBA);
+        EXPECT_EQ(cell_char(line, 80), 0xBA);
+        for (int col : {14, 20, 40, 60}) EXPECT_EQ(cell_char(line, col), 0xB3);
     }
     std::string bottom = headless_row(24);
-    EXPECT_EQ(static_cast<unsigned char>(bottom[0]), 0xC8);
-    EXPECT_EQ(static_cast<unsigned char>(bottom[79]), 0xBC);
+    EXPECT_EQ(cell_char(24, 1), 0xC8);
+    EXPECT_EQ(cell_char(24, 80), 0xBC);
     EXPECT_EQ(bottom.substr(1, 78), std::string(78, '\xCD'));
     EXPECT_EQ(headless_row(25), std::string(80, ' '));
 }
@@ -137,7 +129,7 @@ TEST_F(ScreenTest, WideHeaderFiguresStayInsideTheirFrame) {
         draw_header_values();
         std::string got = cells(4, 46, 59);
         EXPECT_EQ(got, c.cells) << c.dollars;
-        EXPECT_EQ(static_cast<unsigned char>(headless_row(4)[59]), 0xBA) << c.dollars;
+        EXPECT_EQ(cell_char(4, 60), 0xBA) << c.dollars;
         EXPECT_EQ(cells(4, 42, 45), "Tot:");
     }
 }
@@ -152,7 +144,7 @@ TEST_F(ScreenTest, RegressHeaderFigureWiderThanItsCellsIsCutToThem) {
     draw_header_values();
     EXPECT_EQ(cells(4, 46, 59), "4967295.65535+");
     EXPECT_EQ(cells(4, 42, 45), "Tot:");
-    EXPECT_EQ(static_cast<unsigned char>(headless_row(4)[59]), 0xBA);
+    EXPECT_EQ(cell_char(4, 60), 0xBA);
 }
 
 TEST_F(ScreenTest, RowTemplateInBothModes) {
@@ -198,9 +190,7 @@ TEST_F(ScreenTest, WideFiguresInRowsKeepThePointAndTheFrame) {
     redraw_totals_below(1, 0);
     EXPECT_EQ(cells(7, 41, 59), std::string(11, ' ') + "3.00+   ");
     for (int line : {6, 7})
-        for (int col : {20, 40, 60})
-            EXPECT_EQ(static_cast<unsigned char>(headless_row(line)[static_cast<size_t>(col - 1)]),
-                      0xB3);
+        for (int col : {20, 40, 60}) EXPECT_EQ(cell_char(line, col), 0xB3);
 }
 
 TEST_F(ScreenTest, HighlightColoursTheWholeRowAndLeavesTheCursorOnTheAmount) {
@@ -277,11 +267,11 @@ TEST_F(ScreenTest, ScrollOpensABlackLineAndKeepsTheFrame) {
     scroll_rows_up();
     EXPECT_EQ(cells(6, 6, 9), "0101");  // slot 1 moved up to the first line
     for (int col = 2; col <= 79; ++col) {
-        EXPECT_EQ(headless_row(23)[static_cast<size_t>(col - 1)], ' ');
+        EXPECT_EQ(cell_char(23, col), ' ');
         EXPECT_EQ(cell_attr(23, col), 0x00) << col;
     }
-    EXPECT_EQ(static_cast<unsigned char>(headless_row(23)[0]), 0xBA);
-    EXPECT_EQ(static_cast<unsigned char>(headless_row(23)[79]), 0xBA);
+    EXPECT_EQ(cell_char(23, 1), 0xBA);
+    EXPECT_EQ(cell_char(23, 80), 0xBA);
     scroll_rows_down();
     scroll_rows_down();
     EXPECT_EQ(cells(8, 6, 9), "0101");
@@ -343,9 +333,7 @@ TEST_F(ScreenTest, ControlBytesFromAFileStayInTheirCells) {
     auto frame_intact = [&](const char* when) {
         for (int line = 6; line <= 23; ++line)
             for (int col : {1, 14, 20, 40, 60, 80})
-                EXPECT_EQ(
-                    static_cast<unsigned char>(headless_row(line)[static_cast<size_t>(col - 1)]),
-                    col == 1 || col == 80 ? 0xBA : 0xB3)
+                EXPECT_EQ(cell_char(line, col), col == 1 || col == 80 ? 0xBA : 0xB3)
                     << when << " line " << line << " col " << col;
         EXPECT_EQ(headless_row(24), std::string(1, '\xC8') + std::string(78, '\xCD') + "\xBC")
             << when;
