@@ -34,13 +34,11 @@ class AmountEditorTest : public ::testing::Test {
     // slot 2 a deposit of 100.00; slot 3 the new-entry row numbered 102.
     void SetUp() override {
         console_start_headless();
-        TestRegister wanted;
+        TestRegister wanted = lone_file();
         wanted.rows = {{0, 'O', m('+', 500, 0)},
                        {101, ' ', m('-', 25, 0)},
                        {0, ' ', m('+', 100, 0)},
                        {102, ' ', m('+', 0, 0)}};
-        wanted.prev_file = "checking.act";
-        wanted.next_file = "checking.act";
         build_register(wanted);
         confirm_entry = 0;
         draw_screen_frame();

@@ -21,24 +21,16 @@ std::string cells(int row, int from, int to) {
                                     static_cast<size_t>(to - from + 1));
 }
 
-// An active file alone in its series, with no rows yet.
-TestRegister series_of_one() {
-    TestRegister wanted;
-    wanted.prev_file = "checking.act";
-    wanted.next_file = "checking.act";
-    return wanted;
-}
-
 class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         console_start_headless();
-        build_register(series_of_one());
+        build_register(lone_file());
     }
     // Slots 0..n-1 of the active file, unmarked checks of 1.25 after an
     // opening 1000.00; slot n the new-entry row.
     void fill(int n) {
-        TestRegister wanted = series_of_one();
+        TestRegister wanted = lone_file();
         wanted.rows.push_back({0, ' ', make_money('+', 1000, 0)});
         for (int i = 1; i <= n; ++i)
             wanted.rows.push_back({static_cast<uint16_t>(100 + i), ' ',
