@@ -12,11 +12,9 @@
 
 namespace {
 
+// An unmarked entry with a balance of 500.00 and no comment.
 std::string entry(unsigned number, const char* amount, const char* total) {
-    char line[120];
-    std::snprintf(line, sizeof line, "\" \"%u  %s  %s  \"+\"500.0  \"%19s\" \r\n", number, amount,
-                  total, "");
-    return line;
+    return entry_text(' ', number, amount, total, "\"+\"500.0");
 }
 
 std::string file_text(const char* prev, unsigned count, const std::string& rows) {
