@@ -24,6 +24,17 @@ std::string file_text(const char* prev, unsigned count, const std::string& rows)
     return head + rows;
 }
 
+const std::string TOP_BORDER(80, '#');  // box drawing reads '#' in pane()
+
+// Starts the program on the files written, under term, and goes past the
+// title to the register.
+void start_on_register(TmuxSession& s, const TempDir& dir, const char* term) {
+    ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07", "C.UTF-8", term));
+    ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
+    ASSERT_TRUE(press(s, "Space"));
+    ASSERT_EQ(pane(s)[0], TOP_BORDER) << tmux_capture(s);
+}
+
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -68,12 +79,7 @@ TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
                                              entry(0, "\"+\"0.0", "\"+\"499.0") +
                                                  entry(101, "\"-\"0.0", "\"+\"499.0")));
         TmuxSession s;
-        ASSERT_TRUE(
-            tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07", "C.UTF-8", term));
-        ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
-        ASSERT_TRUE(press(s, "Space"));
-        const std::string top_border = pane(s)[0];
-        ASSERT_EQ(top_border, std::string(80, '#')) << tmux_capture(s);
+        ASSERT_NO_FATAL_FAILURE(start_on_register(s, dir, term));
         // Previous file (sure, no save), then Quit with a save (sure).
         ASSERT_TRUE(press(s, "Escape"));
         type(s, "fpyn");
@@ -84,7 +90,7 @@ TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
         EXPECT_EQ(status, 67);
         const std::string screen = tmux_capture(s);
         EXPECT_EQ(occurrences(screen, "File has negative number of records??"), 1u) << screen;
-        EXPECT_EQ(pane(s)[0], top_border) << screen;
+        EXPECT_EQ(pane(s)[0], TOP_BORDER) << screen;
         EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}),
                   "0\n");
     }
@@ -112,11 +118,7 @@ TEST(ProgramStart, AQuitLeavesNothingOfTheRegisterInTheTerminal) {
                                              entry(0, "\"+\"500.0", "\"+\"500.0") +
                                                  entry(101, "\"-\"0.0", "\"+\"500.0")));
         TmuxSession s;
-        ASSERT_TRUE(
-            tmux_start(s, TALVENO_BINARY, dir.path(), "1990-06-16 09:05:07", "C.UTF-8", term));
-        ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
-        ASSERT_TRUE(press(s, "Space"));
-        ASSERT_EQ(pane(s)[0], std::string(80, '#')) << tmux_capture(s);
+        ASSERT_NO_FATAL_FAILURE(start_on_register(s, dir, term));
         quit_through_menu(s, "n");
         const std::string screen = tmux_capture(s);
         EXPECT_EQ(screen.find("save the current version"), std::string::npos) << screen;
