@@ -146,7 +146,7 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
     // clang-format on
     start();
     // The keypad is back in numeric mode after curses set it up.
-    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{keypad_flag}"}), "0\n");
+    EXPECT_EQ(tmux_display(s, "#{keypad_flag}"), "0\n");
     for (const auto& c : cases) {
         std::string how = c.how;
         if (how == "k")
@@ -201,7 +201,7 @@ TEST_F(KeyView, ANormalEndLeavesTheFinalScreenAndRestoresTheTerminal) {
     EXPECT_EQ(rows[0], "╔" + repeat("═", 78) + "╗");
     EXPECT_EQ(rows[1].substr(0, 30), "║ key view: Q quits, F fails");
     EXPECT_EQ(rows[23], "bye");
-    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
+    EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n");
 }
 
 TEST_F(KeyView, AFatalEndShowsTheMessageOnceOnTheFinalScreen) {
@@ -219,8 +219,7 @@ TEST_F(KeyView, AFatalEndShowsTheMessageOnceOnTheFinalScreen) {
 
 TEST_F(KeyView, ControlBytesInAFatalMessageReachTheTerminalAsGlyphs) {
     start();
-    std::string title_before =
-        tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_title}"});
+    std::string title_before = tmux_display(s, "#{pane_title}");
     tmux_send_text(s, "T");
     int status = -1;
     ASSERT_TRUE(tmux_wait_exit(s, status));
@@ -230,7 +229,7 @@ TEST_F(KeyView, ControlBytesInAFatalMessageReachTheTerminalAsGlyphs) {
     std::string shown = "A fatal name \u2190]2;OWNED\u2022.";
     std::string screen = tmux_capture(s);
     ASSERT_NE(screen.find(shown), std::string::npos) << screen;
-    std::string title = tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_title}"});
+    std::string title = tmux_display(s, "#{pane_title}");
     EXPECT_EQ(title, title_before);
     EXPECT_EQ(title.find("OWNED"), std::string::npos) << title;
 }
@@ -246,8 +245,7 @@ TEST_F(KeyView, TerminationAndHangupRestoreTheTerminal) {
         int status = -1;
         ASSERT_TRUE(tmux_wait_exit(t, status)) << sig;
         EXPECT_EQ(status, 128 + sig);
-        EXPECT_EQ(tmux_command(t, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}),
-                  "0\n");
+        EXPECT_EQ(tmux_display(t, "#{alternate_on}"), "0\n");
         EXPECT_NE(tmux_capture(t).find("key view"), std::string::npos) << sig;
     }
 }

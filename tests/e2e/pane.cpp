@@ -58,8 +58,7 @@ std::string at(TmuxSession& s, int row, int col, int width) {
     std::string want = std::to_string(row - 1) + " " + std::to_string(col - 1) + "\n";
     std::string got;
     if (eventually([&] {
-            got =
-                tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{cursor_y} #{cursor_x}"});
+            got = tmux_display(s, "#{cursor_y} #{cursor_x}");
             return got == want;
         }))
         return ::testing::AssertionSuccess();
@@ -96,7 +95,7 @@ bool blocked_waiting(int pid) {
 // True when neither the keys for the program nor its output for tmux wait
 // in the pane's terminal.
 bool terminal_queues_empty(TmuxSession& s) {
-    std::string tty = tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_tty}"});
+    std::string tty = tmux_display(s, "#{pane_tty}");
     if (!tty.empty() && tty.back() == '\n') tty.pop_back();
     int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;

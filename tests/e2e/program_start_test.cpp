@@ -56,7 +56,7 @@ TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
     EXPECT_NE(screen.find("Spurious file checking.act exists, please delete and start over."),
               std::string::npos)
         << screen;
-    EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}), "0\n");
+    EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n");
     EXPECT_EQ(read_file("checking.act"), "");  // nothing written over it
     // Standard error is this terminal: the message is not repeated there.
     EXPECT_EQ(occurrences(screen, "Spurious file"), 1u) << screen;
@@ -91,8 +91,7 @@ TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
         const std::string screen = tmux_capture(s);
         EXPECT_EQ(occurrences(screen, "File has negative number of records??"), 1u) << screen;
         EXPECT_EQ(pane(s)[0], TOP_BORDER) << screen;
-        EXPECT_EQ(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}),
-                  "0\n");
+        EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n");
     }
 }
 

@@ -22,26 +22,22 @@ std::string script(const TempDir& dir, const std::string& around) {
     return path;
 }
 
-std::string pane_flag(TmuxSession& s, const std::string& flag) {
-    return tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{" + flag + "}"});
-}
-
 TEST(TerminalRestore, CrashSignalsGiveTheTerminalBackAndStillEndTheProgram) {
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
         TempDir dir;
         TmuxSession s;
         ASSERT_TRUE(tmux_start(s, script(dir, "ulimit -c 0;"), dir.path()));
         ASSERT_TRUE(tmux_wait_for(s, "key view")) << tmux_capture(s);
-        ASSERT_EQ(pane_flag(s, "alternate_on"), "1\n");
+        ASSERT_EQ(tmux_display(s, "#{alternate_on}"), "1\n");
         int pid = tmux_program_pid(s);
         ASSERT_GT(pid, 0);
         kill(pid, sig);
         int status = -1;
         ASSERT_TRUE(tmux_wait_exit(s, status)) << sig;
         EXPECT_EQ(status, 128 + sig) << "the signal ends the program as it would have";
-        EXPECT_EQ(pane_flag(s, "alternate_on"), "0\n") << sig;
-        EXPECT_EQ(pane_flag(s, "keypad_cursor_flag"), "0\n") << sig;
-        EXPECT_EQ(pane_flag(s, "cursor_flag"), "1\n") << sig;
+        EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n") << sig;
+        EXPECT_EQ(tmux_display(s, "#{keypad_cursor_flag}"), "0\n") << sig;
+        EXPECT_EQ(tmux_display(s, "#{cursor_flag}"), "1\n") << sig;
         EXPECT_EQ(read_file(dir.path() + "/stty.after"), read_file(dir.path() + "/stty.before"))
             << sig;
     }

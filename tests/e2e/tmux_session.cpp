@@ -73,6 +73,10 @@ std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, i
     return run(argv, status);
 }
 
+std::string tmux_display(TmuxSession& s, const std::string& format) {
+    return tmux_command(s, {"display-message", "-p", "-t", ":0.0", format});
+}
+
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
                 const std::string& faketime, const std::string& locale, const std::string& term) {
     s.socket = "talveno-e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
@@ -110,8 +114,7 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
 }
 
 int tmux_program_pid(TmuxSession& s) {
-    int pid =
-        std::atoi(tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{pane_pid}"}).c_str());
+    int pid = std::atoi(tmux_display(s, "#{pane_pid}").c_str());
     // Down from the pane's shell to the program.
     for (int depth = 0; depth < 4 && pid > 0; ++depth) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +

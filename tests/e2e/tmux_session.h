@@ -57,3 +57,6 @@ int tmux_program_pid(TmuxSession& s);
 // A tmux command on this server, e.g. {"resize-window", "-x", "60"}; its output.
 std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args,
                          int* status = nullptr);
+// What tmux shows for format in the pane, line end included: "#{alternate_on}"
+// gives "0\n" or "1\n".
+std::string tmux_display(TmuxSession& s, const std::string& format);

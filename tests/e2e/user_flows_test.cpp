@@ -27,7 +27,7 @@ bool row_has_highlight(TmuxSession& s, int row) {
 }
 
 bool alternate_screen_off(TmuxSession& s) {
-    return tmux_command(s, {"display-message", "-p", "-t", ":0.0", "#{alternate_on}"}) == "0\n";
+    return tmux_display(s, "#{alternate_on}") == "0\n";
 }
 
 const std::string BLANK19(19, ' ');
