@@ -112,6 +112,18 @@ const std::vector<Sent> EVERY_TERMINAL = {
 };
 // clang-format on
 
+// Waits for the key view's next log lines, lines and then the '.' (46) sent
+// after them: their numbers show that no other key came between.
+void expect_logged(TmuxSession& s, int& count, std::vector<const char*> lines,
+                   const std::string& what) {
+    lines.push_back("46");
+    for (const char* line : lines) {
+        std::string text = "\u2551" + std::to_string(++count) + ": " + line + " ";
+        ASSERT_TRUE(tmux_wait_for(s, text)) << what << " should log " << text << "\n"
+                                            << tmux_capture(s);
+    }
+}
+
 // Sends each case, then '.', and waits for exactly the lines it should log.
 void run_cases(TmuxSession& s, const char* term, const std::vector<Sent>& cases, int& count) {
     for (const Sent& c : cases) {
@@ -120,15 +132,8 @@ void run_cases(TmuxSession& s, const char* term, const std::vector<Sent>& cases,
         else
             tmux_send_hex(s, c.send);
         tmux_send_text(s, ".");
-        std::vector<std::string> want;
-        for (const char* line : c.shown) want.push_back(line);
-        want.push_back("46");
-        for (const std::string& line : want) {
-            std::string text = "\u2551" + std::to_string(++count) + ": " + line + " ";
-            ASSERT_TRUE(tmux_wait_for(s, text))
-                << term << ": " << c.send << " should log " << text << "\n"
-                << tmux_capture(s);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            expect_logged(s, count, c.shown, std::string(term) + ": " + c.send));
     }
 }
 
@@ -144,10 +149,6 @@ TEST(TerminalKeys, EachTerminalTypesKeysDecodeToTheirCodesAndNothingElse) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(TerminalKeys, TextPastedThroughTheTerminalTypesOnlyItsCharactersAndEnter) {
     TempDir dir;
     TmuxSession s;
@@ -159,10 +160,7 @@ TEST(TerminalKeys, TextPastedThroughTheTerminalTypesOnlyItsCharactersAndEnter) {
     tmux_command(s, {"paste-buffer", "-p", "-d", "-b", "pasted", "-t", ":0.0"});
     tmux_send_text(s, ".");
     int count = 0;
-    for (const char* line : {"49", "50", "13", "51", "113", "46"}) {
-        std::string text = "\u2551" + std::to_string(++count) + ": " + line + " ";
-        ASSERT_TRUE(tmux_wait_for(s, text)) << "should log " << text << "\n" << tmux_capture(s);
-    }
+    expect_logged(s, count, {"49", "50", "13", "51", "113"}, "the paste");
 }
 
 }  // namespace
