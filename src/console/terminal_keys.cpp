@@ -369,19 +369,12 @@ void feed_terminal_bytes(const char* bytes, size_t n) {
 }
 
 bool decode_terminal_input(bool timed_out, std::deque<int>& out) {
-    size_t done = 0;
-    while (done < pending.size()) {
-        // Pieces are decoded from the front; erase what is done in one go.
-        if (done > 0) {
-            pending.erase(0, done);
-            done = 0;
-        }
+    while (!pending.empty()) {
         Piece p = next_piece(timed_out);
         if (p.length == 0) return true;
         emit(p.key, out);
-        done = p.length;
+        pending.erase(0, p.length);
     }
-    pending.erase(0, done);
     return false;
 }
 
