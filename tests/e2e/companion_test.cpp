@@ -39,17 +39,6 @@ void open_register(TmuxSession& s, const TempDir& dir, std::vector<std::string>&
     })) << tmux_capture(s);
 }
 
-void quit(TmuxSession& s, const char* save_question =
-                              "Do you wish to save the current version of the file? (Y/N)") {
-    tmux_send_keys(s, {"Escape"});
-    answer(s, "(4) Quit", "4");
-    answer(s, "Are You Sure (y/n)?", "y");
-    answer(s, save_question, "n");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
-    EXPECT_EQ(status, 0);
-}
-
 TEST(CompanionInTerminal, MarkedRowsOpenInTheRegisterWithTheirTotals) {
     TempDir dir;
     // Check 101 in the closed file and 102 in the active one, both unmarked.
@@ -59,7 +48,7 @@ TEST(CompanionInTerminal, MarkedRowsOpenInTheRegisterWithTheirTotals) {
     {
         TmuxSession s;
         open_register(s, dir, before);
-        quit(s);
+        quit_through_menu(s, "n");
     }
     write_file("stmt.csv", "Date,Amount,Check\n06/02/1990,-100.00,101\n06/11/1990,-20.00,102\n");
     std::string command = std::string(TALVENO_BINARY) +
@@ -96,7 +85,7 @@ TEST(CompanionInTerminal, MarkedRowsOpenInTheRegisterWithTheirTotals) {
         return cells(closed[1]) == marked_check;
     })) << tmux_capture(s);
     EXPECT_EQ(cells(closed[0])[4], "         500.00+   ") << closed[0];
-    quit(s, "Do you wish to update the current and subsequent files? (Y/N)");
+    quit_through_menu(s, "n", "Do you wish to update the current and subsequent files? (Y/N)");
 }
 
 }  // namespace

@@ -176,11 +176,12 @@ void open_menu(TmuxSession& s) {
     ASSERT_TRUE(tmux_wait_for(s, "(4) Quit  (?) Help  (0) Cancel")) << tmux_capture(s);
 }
 
-void quit_through_menu(TmuxSession& s, const std::string& save_answer) {
+void quit_through_menu(TmuxSession& s, const std::string& save_answer,
+                       const std::string& save_question) {
     open_menu(s);
     tmux_send_keys(s, {"4"});
     answer(s, "Are You Sure (y/n)?", "y");
-    answer(s, "Do you wish to save the current version of the file? (Y/N)", save_answer);
+    answer(s, save_question, save_answer);
     int status = -1;
     ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
     EXPECT_EQ(status, 0);

@@ -49,5 +49,8 @@ void answer(TmuxSession& s, const std::string& question, const std::string& key)
 void open_menu(TmuxSession& s);
 
 // Quits through the Escape menu, save_answer ("y" or "n") to the save
-// question, and expects the program to end with status 0.
-void quit_through_menu(TmuxSession& s, const std::string& save_answer);
+// question (for a closed file the question whether to update the files), and
+// expects the program to end with status 0.
+void quit_through_menu(TmuxSession& s, const std::string& save_answer,
+                       const std::string& save_question =
+                           "Do you wish to save the current version of the file? (Y/N)");
