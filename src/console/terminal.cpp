@@ -328,6 +328,15 @@ void wait_for_input() {
     }
 }
 
+// A byte of the grid as plain text for the terminal: its glyph, or its
+// ASCII stand-in where UTF-8 cannot be shown.
+void append_shown(std::string& out, unsigned char c) {
+    if (utf8)
+        append_glyph_utf8(out, c);
+    else
+        out += cp437_ascii(c);
+}
+
 // The final grid as plain text, so that it stays after the alternate
 // screen is gone.
 void print_final_grid() {
@@ -342,11 +351,7 @@ void print_final_grid() {
         };
         while (end > 0 && blank(end - 1)) --end;
         for (int c = 0; c < end; ++c) {
-            unsigned char ch = blank(c) ? ' ' : console.ch[r][c];
-            if (utf8)
-                append_glyph_utf8(rows[r], ch);
-            else
-                rows[r] += cp437_ascii(ch);
+            append_shown(rows[r], blank(c) ? ' ' : console.ch[r][c]);
         }
         if (end > 0) last = r;
     }
@@ -399,10 +404,8 @@ void terminal_finish(const std::string& message) {
             unsigned char c = static_cast<unsigned char>(byte);
             if (c == '\n')
                 shown += '\n';
-            else if (utf8)
-                append_glyph_utf8(shown, c);
             else
-                shown += cp437_ascii(c);
+                append_shown(shown, c);
         }
         std::fputs(shown.c_str(), stderr);
         std::fflush(stderr);
