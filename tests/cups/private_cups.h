@@ -100,22 +100,31 @@ inline void private_cups_serve(PrivateCups* c, int listen_fd) {
     }
 }
 
-inline bool private_cups_listen(PrivateCups& c) {
-    c.listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (c.listen_fd < 0) return false;
+// A TCP socket bound to a free port of the loopback, not listening yet, or -1.
+inline int private_cups_loopback_socket(int& port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (bind(c.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(c.listen_fd, 4) != 0 ||
-        getsockname(c.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        pipe(c.wake) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+inline bool private_cups_listen(PrivateCups& c) {
+    c.listen_fd = private_cups_loopback_socket(c.port);
+    if (c.listen_fd < 0) return false;
+    if (listen(c.listen_fd, 4) != 0 || pipe(c.wake) != 0) {
         close(c.listen_fd);
         c.listen_fd = -1;
         return false;
     }
-    c.port = ntohs(addr.sin_port);
     c.worker = std::thread(private_cups_serve, &c, c.listen_fd);
     return true;
 }
@@ -421,16 +430,10 @@ inline bool private_cups_release_held(const std::string& queue) {
 inline bool private_cups_add_refusing_queue(PrivateCups& c, const std::string& name,
                                             const std::string& scheme = "socket") {
     if (c.device_fd >= 0) c.old_devices.push_back(c.device_fd);  // may still serve
-    c.device_fd = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    c.device_fd = private_cups_loopback_socket(port);
     if (c.device_fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(c.device_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(c.device_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return false;
-    std::string uri = scheme + "://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    std::string uri = scheme + "://127.0.0.1:" + std::to_string(port);
     if (scheme == "ipp") uri += "/ipp/print";
     return private_cups_run({LPADMIN_PROGRAM, "-p", name, "-v", uri, "-E"}) == 0;
 }
