@@ -1,16 +1,16 @@
 #include "cups/pdf_pages.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "cups/private_cups.h"
+#include "support/test_support.h"
 
 #ifndef GS_PROGRAM
 #define GS_PROGRAM "/usr/bin/gs"
@@ -20,38 +20,6 @@
 #endif
 
 namespace {
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// Runs a program (full path first) with its standard output to out_path.
-bool run_to_file(const std::vector<std::string>& args, const std::string& out_path) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        FILE* out = std::fopen(out_path.c_str(), "w");
-        if (out == nullptr) _exit(126);
-        dup2(fileno(out), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string temp_name(const char* what) {
-    char name[] = "/tmp/talveno-pdf-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name) + what;
-}
 
 // The bytes of a stream object, inflated when it is Flate-encoded. Finds the
 // object through the cross-reference table, so that bytes inside other
@@ -256,17 +224,15 @@ void trim_page(PdfPage& page) {
 
 bool pdf_read_pages(const std::string& path, const PdfGrid& grid, std::vector<PdfPage>& pages,
                     std::string& why) {
-    std::string pdf = read_all(path);
+    std::string pdf = read_file(path);
     std::map<unsigned, char> names;
     if (!embedded_glyph_names(pdf, names, why)) return false;
-    std::string text = temp_name(".txt");
-    bool ran = run_to_file({GS_PROGRAM, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                            "-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=-", path},
-                           text);
-    std::string chars = read_all(text);
-    std::remove(text.c_str());
-    std::remove(text.substr(0, text.size() - 4).c_str());
-    if (!ran) {
+    int status;
+    std::string chars =
+        private_cups_output({GS_PROGRAM, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                             "-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=-", path},
+                            &status);
+    if (status != 0) {
         why = "Ghostscript failed on " + path;
         return false;
     }
@@ -336,12 +302,10 @@ std::vector<PdfPage> text_job_pages(const std::string& job) {
 }
 
 bool pdf_page_sizes(const std::string& path, std::vector<std::string>& sizes, std::string& why) {
-    std::string out = temp_name(".info");
-    bool ran = run_to_file({PDFINFO_PROGRAM, "-f", "1", "-l", "100000", path}, out);
-    std::string info = read_all(out);
-    std::remove(out.c_str());
-    std::remove(out.substr(0, out.size() - 5).c_str());
-    if (!ran) {
+    int status;
+    std::string info =
+        private_cups_output({PDFINFO_PROGRAM, "-f", "1", "-l", "100000", path}, &status);
+    if (status != 0) {
         why = "pdfinfo failed on " + path;
         return false;
     }

@@ -187,21 +187,41 @@ inline void private_cups_stop_server(PrivateCups& c) {
     c.pid = -1;
 }
 
-// Runs a program (full path first) with standard output discarded.
-inline int private_cups_run(const std::vector<std::string>& args) {
+// Runs a program (full path first) and returns its standard output; status
+// (when given) is its exit status, or -1.
+inline std::string private_cups_output(const std::vector<std::string>& args,
+                                       int* status = nullptr) {
+    if (status) *status = -1;
+    int fds[2];
+    if (pipe(fds) != 0) return "";
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) dup2(null_fd, 1);
+        close(fds[0]);
+        dup2(fds[1], 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int end = 0;
+    waitpid(pid, &end, 0);
+    if (status && WIFEXITED(end)) *status = WEXITSTATUS(end);
+    return out;
+}
+
+// Runs a program (full path first) with standard output discarded.
+inline int private_cups_run(const std::vector<std::string>& args) {
+    int status;
+    private_cups_output(args, &status);
+    return status;
 }
 
 // The spooler's programs in dir/bin: the system's, and two more backends: a
@@ -366,32 +386,6 @@ inline bool private_cups_add_pdf_queue(PrivateCups& c, const std::string& name,
     private_cups_write(ppd, private_cups_pdf_ppd(page_size));
     std::string uri = "socket://127.0.0.1:" + std::to_string(c.port);
     return private_cups_run({LPADMIN_PROGRAM, "-p", name, "-v", uri, "-P", ppd, "-E"}) == 0;
-}
-
-// Runs a program (full path first) and returns its standard output.
-inline std::string private_cups_output(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        close(fds[0]);
-        dup2(fds[1], 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
 }
 
 // Lines of lpstat about the queue's jobs: those not finished yet, or (with
