@@ -274,6 +274,16 @@ JobLook look_at_job(http_t* h) {
     return look;
 }
 
+// The spooler has no live job: never taken, aborted or cancelled.
+bool job_gone(const JobLook& look) {
+    return !look.found || look.state == IPP_JSTATE_CANCELED || look.state == IPP_JSTATE_ABORTED;
+}
+
+// A document that did not arrive whole never prints: the job is dropped.
+bool document_lost(const JobLook& look) {
+    return !document_sent && look.incoming;
+}
+
 // Looks at the job every POLL_MS until it is done or gone, for WATCH_MS.
 int cups_watch_job() {
     if (job_id == 0) return PRINT_REFUSED;
@@ -287,13 +297,9 @@ int cups_watch_job() {
             httpClose(h);  // a connection that timed out may hold half an answer
             h = nullptr;
         }
-        if (look.answered) {
-            bool gone = !look.found || look.state == IPP_JSTATE_CANCELED ||
-                        look.state == IPP_JSTATE_ABORTED;
-            if (look.state == IPP_JSTATE_COMPLETED || gone) break;
-            // A document that did not arrive whole never prints: drop it.
-            if (!document_sent && look.incoming) break;
-        }
+        if (look.answered &&
+            (look.state == IPP_JSTATE_COMPLETED || job_gone(look) || document_lost(look)))
+            break;
         long left = time_left();
         if (left <= 0) break;
         sleep_ms(std::min(left, POLL_MS));
@@ -304,11 +310,11 @@ int cups_watch_job() {
         job_id = 0;
         return PRINT_DONE;
     }
-    if (!look.found || look.state == IPP_JSTATE_CANCELED || look.state == IPP_JSTATE_ABORTED) {
+    if (job_gone(look)) {
         job_id = 0;
         return PRINT_REFUSED;
     }
-    if (!document_sent && look.incoming) return cancel_on_server() ? PRINT_REFUSED : PRINT_STUCK;
+    if (document_lost(look)) return cancel_on_server() ? PRINT_REFUSED : PRINT_STUCK;
     if (look.state == IPP_JSTATE_PROCESSING && look.printer_reached) {
         job_id = 0;  // the printer has it
         return PRINT_DONE;
