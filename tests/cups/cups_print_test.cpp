@@ -283,6 +283,8 @@ TEST_F(CupsPrint, PrinterThatDoesNotTakeTheJobAsksToRetryAndGoPrintsOneCopyOnceB
         SCOPED_TRACE(c.name);
         trouble = c.trouble;
         mended = false;
+        attempts = 0;  // counted afresh: a count left from the case before could pass
+        watches = 0;
         ASSERT_TRUE(make_trouble()) << private_cups_log(cups);
         int jobs_before = private_cups_job_count(trouble_queue(), "completed");
         setenv("PRINTER", trouble_queue(), 1);
@@ -311,6 +313,7 @@ TEST_F(CupsPrint, PrinterThatDoesNotTakeTheJobAsksToRetryAndGoPrintsOneCopyOnceB
 TEST_F(CupsPrint, EscapeAtTheQuestionLeavesNoJobAndNothingPrintsLater) {
     for (Trouble t : {QUEUE_DISABLED, QUEUE_HOLDING, DEVICE_REFUSING}) {
         trouble = t;
+        watches = 0;
         SCOPED_TRACE(trouble_queue());
         ASSERT_TRUE(make_trouble()) << private_cups_log(cups);
         setenv("PRINTER", trouble_queue(), 1);
