@@ -79,23 +79,39 @@ TEST(PrintReport, GoAtRetryQuestionTriesAFreshJobUntilThePrinterAnswers) {
     EXPECT_EQ(headless_keys_left(), 0);
 }
 
-TEST(PrintReport, RetryQuestionIsShownOnThePromptLine) {
-    start_print_test({'g'});
-    printer_memory_fail_opens(1);
-    std::string dump = "retry_dump.txt";
-    TempDir dir;
-    headless_dump_on_exit(dir.path() + "/" + dump);
-    EXPECT_EXIT(print_report(0), testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
-    std::string screen = read_file(dir.path() + "/" + dump);
-    EXPECT_EQ(screen.substr(24 * 81, 80),
-              "Your printer is not responding.  Either fix and hit G, or hit Escape to cancel. ");
-}
-
 namespace {
 
 const char* const PRINTER_RETRY =
     "Your printer is not responding.  Either fix and hit G, or hit Escape to cancel.";
 const char* const PRINTER_WAIT = "Waiting for the printer...";
+
+}  // namespace
+
+// Before the job (the printer does not answer) and after it was sent (the
+// printer does not take it).
+TEST(PrintReport, RetryQuestionIsShownOnThePromptLine) {
+    struct Case {
+        const char* name;
+        int failed_opens;
+        std::vector<int> watches;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"no answer", 1, {}, {'g'}},
+        {"job not taken", 0, {PRINT_STUCK}, {'g', 'f'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_print_test(c.keys);
+        printer_memory_fail_opens(c.failed_opens);
+        printer_memory_watch_outcomes(c.watches);
+        std::vector<std::string> rows = text_when_keys_run_out([] { print_report(0); });
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[24], std::string(PRINTER_RETRY) + " ");
+    }
+}
+
+namespace {
 
 // The prompt line as each watch of the job began.
 std::vector<std::string> rows_at_watch;
@@ -217,14 +233,6 @@ TEST(PrintReport, EachKeyThatSetsThePrinterGoingStartsItsWaitsUnderTheWaitLine) 
         EXPECT_EQ(headless_keys_left(), 0);
         EXPECT_EQ(headless_row(25), std::string(80, ' '));
     }
-}
-
-TEST(PrintReport, RetryQuestionAfterSendingIsShownOnThePromptLine) {
-    start_print_test({'g', 'f'});
-    printer_memory_watch_outcomes({PRINT_STUCK});
-    std::vector<std::string> rows = text_when_keys_run_out([] { print_report(0); });
-    ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(rows[24], std::string(PRINTER_RETRY) + " ");
 }
 
 TEST(AccountSummary, OneRowFromTheLastEntry) {
