@@ -131,6 +131,24 @@ int save_register_file(const char* name, const char* old_name, const char* bad_n
     return result;
 }
 
+bool carry_over_of_register(CarryOver& out) {
+    int k = reg.entry_count - 1;
+    if (k > ENTRY_SLOTS - 1) k = ENTRY_SLOTS - 1;
+    int numbered = k;
+    while (numbered >= 0 && reg.slots[numbered].number == 0) --numbered;
+    if (numbered < 0) return false;
+    out = CarryOver{reg.slots[numbered].number, reg.slots[k].total, reg.slots[k].balance};
+    return true;
+}
+
+void take_carry_over(const CarryOver& carry) {
+    reg.slots[0].balance = carry.balance;
+    reg.slots[0].total = carry.total;
+    recompute_totals_after(0);
+    recompute_balances_after(0);
+    renumber_checks_from(0, carry.number);
+}
+
 int save_series(const char* name, const char* old_name, const char* bad_name) {
     Snapshot before;
     take_snapshot(before);
@@ -146,14 +164,9 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
             put_back(before);
             return SAVE_FAILED;
         }
-        int k = reg.entry_count - 1;
-        if (k > ENTRY_SLOTS - 1) k = ENTRY_SLOTS - 1;
-        int numbered = k;
-        while (numbered >= 0 && reg.slots[numbered].number == 0) --numbered;
-        if (numbered < 0) end_walk(t, EXIT_NO_CHECK_NUMBER, MSG_NO_NUMBER, current);
-        uint16_t carried_number = reg.slots[numbered].number;
-        Money carried_total = reg.slots[k].total;
-        Money carried_balance = reg.slots[k].balance;
+        CarryOver carry;
+        if (!carry_over_of_register(carry))
+            end_walk(t, EXIT_NO_CHECK_NUMBER, MSG_NO_NUMBER, current);
 
         std::snprintf(current, sizeof current, "%s", reg.next_file);
         is_active_file = std::strcmp(current, ACTIVE_FILE_NAME) == 0 ? 1 : 0;
@@ -170,11 +183,7 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
             return SAVE_FAILED;
         }
         if (status != 0) end_walk(t, status, MSG_SPURIOUS, current);
-        reg.slots[0].balance = carried_balance;
-        reg.slots[0].total = carried_total;
-        recompute_totals_after(0);
-        recompute_balances_after(0);
-        renumber_checks_from(0, carried_number);
+        take_carry_over(carry);
     }
     int result = transaction_add_register(t, current);
     if (result == WRITE_OK) result = transaction_commit(t, old_name, bad_name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "files/transaction.h"
+#include "register/register.h"
 
 // Results of the saves (the values of the write results).
 constexpr int SAVE_OK = WRITE_OK;
@@ -35,6 +36,20 @@ void save_and_update_series(const char* name, const char* old_name, const char* 
 // than SAVE_OK: unfinished_message (a "%s" for the file) says what the next
 // start will finish. Returns on SAVE_OK.
 void end_on_save_failure(int result, const char* unfinished_message);
+
+// What a closed file hands on to the next file of the series: the number of
+// its last check, and the total and balance of its last row.
+struct CarryOver {
+    uint16_t number;
+    Money total;
+    Money balance;
+};
+// The carry-over of the Register, a closed file; false when no row of it
+// has a check number.
+bool carry_over_of_register(CarryOver& out);
+// Row 0 of the Register, the next file, takes the carry-over; the totals,
+// balances and check numbers after it follow.
+void take_carry_over(const CarryOver& carry);
 
 // Writes bytes to path through a temporary file in the same directory,
 // fsynced before it is renamed into place. Returns false (errno set) on any

@@ -72,21 +72,14 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
     std::vector<FileBytes> files;
     std::string names;
     bool carrying = false;  // an earlier file changed: this one takes its carry-over
-    Money carried_total{}, carried_balance{};
-    uint16_t carried_number = 0;
+    CarryOver carry{};
     for (size_t f = 0; f < series.files.size(); ++f) {
         const SeriesFile& file = series.files[f];
         if (!carrying && to_mark[f].empty()) continue;
         reg = file.data;
         is_active_file = file.active ? 1 : 0;
-        if (carrying) {
-            // As the save of an earlier file brings this one up to date.
-            reg.slots[0].balance = carried_balance;
-            reg.slots[0].total = carried_total;
-            recompute_totals_after(0);
-            recompute_balances_after(0);
-            renumber_checks_from(0, carried_number);
-        }
+        // As the save of an earlier file brings this one up to date.
+        if (carrying) take_carry_over(carry);
         // As the space bar marks a row and the amount editor lets it go.
         for (int a : to_mark[f]) {
             reg.slots[a].mark = 'X';
@@ -95,16 +88,10 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
         }
         if (!only_marks_and_balances_changed(file, reg, error)) return MARK_FAILED;
         if (!file.active) {
-            int k = reg.entry_count - 1;
-            int numbered = k;
-            while (numbered >= 0 && reg.slots[numbered].number == 0) --numbered;
-            if (k < 0 || numbered < 0) {
+            if (!carry_over_of_register(carry)) {
                 error = file.name + ": a closed file without a check number cannot be saved";
                 return MARK_FAILED;
             }
-            carried_number = reg.slots[numbered].number;
-            carried_total = reg.slots[k].total;
-            carried_balance = reg.slots[k].balance;
             carrying = true;
         }
         stamp_save_time();
