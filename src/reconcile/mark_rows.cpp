@@ -17,10 +17,6 @@ std::string row_name(const SeriesFile& f, int row) {
     return f.name + " row " + std::to_string(row);
 }
 
-bool same_money(const Money& a, const Money& b) {
-    return money_equal(a, b);
-}
-
 // What marking may change is the marks and the balances; anything else
 // differing means the stored series was not what the recomputation makes
 // of it, and it is not this command's to rewrite.
@@ -36,9 +32,9 @@ bool only_marks_and_balances_changed(const SeriesFile& before, const Register& a
         const char* what = nullptr;
         if (a.number != b.number)
             what = "check number";
-        else if (!same_money(a.amount, b.amount))
+        else if (!money_equal(a.amount, b.amount))
             what = "amount";
-        else if (!same_money(a.total, b.total))
+        else if (!money_equal(a.total, b.total))
             what = "total";
         else if (std::strncmp(a.comment, b.comment, 19) != 0)
             what = "comment";
