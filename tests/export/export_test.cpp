@@ -147,7 +147,7 @@ Money tool_balance(const std::string& command_line, std::string& err) {
     while (i < text.size() && text[i] >= '0' && text[i] <= '9')
         dollars = dollars * 10 + static_cast<uint32_t>(text[i++] - '0');
     uint16_t cents = 0;
-    if (i + 2 < text.size() + 0 && text[i] == '.')
+    if (i + 2 < text.size() && text[i] == '.')
         cents = static_cast<uint16_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
     m.dollars = dollars;
     m.cents = cents;
@@ -175,20 +175,22 @@ TEST(ExportJournal, LedgerAndHledgerAgreeWithTheRegistersTotAndBal) {
         export_command, {"export", "--format=ledger", "--account", "Assets:Bank:Checking"});
     ASSERT_EQ(run.status, 0) << run.err;
     write_file("j.journal", run.out);
-    std::string err;
-    const std::string account = " Assets:Bank:Checking";
-    EXPECT_MONEY(tool_balance("ledger -f j.journal --strict balance" + account, err),
-                 expected.total.sign, expected.total.dollars, expected.total.cents);
-    EXPECT_EQ(err, "");
-    EXPECT_MONEY(tool_balance("ledger -f j.journal --strict balance --cleared" + account, err),
-                 expected.balance.sign, expected.balance.dollars, expected.balance.cents);
-    EXPECT_EQ(err, "");
-    EXPECT_MONEY(tool_balance("hledger -f j.journal balance -N" + account, err),
-                 expected.total.sign, expected.total.dollars, expected.total.cents);
-    EXPECT_EQ(err, "");
-    EXPECT_MONEY(tool_balance("hledger -f j.journal balance --cleared -N" + account, err),
-                 expected.balance.sign, expected.balance.dollars, expected.balance.cents);
-    EXPECT_EQ(err, "");
+    // Each tool's balance is the register's Tot; its cleared balance, the Bal.
+    const struct {
+        const char* command;
+        Money want;
+    } balances[] = {
+        {"ledger -f j.journal --strict balance", expected.total},
+        {"ledger -f j.journal --strict balance --cleared", expected.balance},
+        {"hledger -f j.journal balance -N", expected.total},
+        {"hledger -f j.journal balance --cleared -N", expected.balance},
+    };
+    for (const auto& b : balances) {
+        std::string err;
+        Money got = tool_balance(std::string(b.command) + " Assets:Bank:Checking", err);
+        EXPECT_MONEY(got, b.want.sign, b.want.dollars, b.want.cents) << b.command;
+        EXPECT_EQ(err, "") << b.command;
+    }
     for (const char* check : {"hledger -f j.journal check", "hledger -f j.journal check -s"}) {
         CommandRun checked = run_shell(check);
         EXPECT_EQ(checked.status, 0) << check << "\n" << checked.err;
