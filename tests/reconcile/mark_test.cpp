@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command_capture.h"
 #include "console/clock.h"
 #include "files/account_file.h"
 #include "files/account_lock.h"
@@ -23,16 +24,10 @@
 
 namespace {
 
-struct ChildRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // The command in a child process, as one run of the binary: the account's
 // lock it takes ends with that process. file_limit, when not 0, is the
 // largest file the child may write.
-ChildRun run_in_child(const std::vector<std::string>& args, rlim_t file_limit = 0) {
+CommandRun run_in_child(const std::vector<std::string>& args, rlim_t file_limit = 0) {
     std::string out_path = "/tmp/talveno-mark-out-" + std::to_string(getpid());
     std::string err_path = "/tmp/talveno-mark-err-" + std::to_string(getpid());
     std::fflush(stdout);
@@ -57,7 +52,8 @@ ChildRun run_in_child(const std::vector<std::string>& args, rlim_t file_limit = 
     }
     int raw = 0;
     waitpid(pid, &raw, 0);
-    ChildRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_path), read_file(err_path)};
+    CommandRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_path),
+                   read_file(err_path)};
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return run;
@@ -121,7 +117,7 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
     std::string act_before = read_file("checking.act");
     std::vector<Register> before = load_series();
     clock_fix("01/02/27", "08:30:00");
-    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
     clock_fix("", "");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Marked 4 rows and saved checking.001, checking.002, checking.act"),
@@ -172,7 +168,8 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
 
     // The same statement again: everything already marked, nothing to do.
     std::string saved = all_bytes();
-    ChildRun again = run_in_child({"reconcile", "--mark", "stmt.ofx", "--ending-balance=1214.73"});
+    CommandRun again =
+        run_in_child({"reconcile", "--mark", "stmt.ofx", "--ending-balance=1214.73"});
     EXPECT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_NE(again.out.find("Matched, already marked: 4\n"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("Nothing to mark; no file was changed."), std::string::npos);
@@ -187,12 +184,12 @@ TEST(ReconcileMark, AnInterruptedSaveIsSettledBeforeMarking) {
     write_three_files();
     write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
     write_file("checking.txn", "");
-    ChildRun report = run_in_child({"reconcile", "stmt.ofx"});
+    CommandRun report = run_in_child({"reconcile", "stmt.ofx"});
     EXPECT_EQ(report.status, 2);
     EXPECT_NE(report.err.find("checking.txn: a save of several files is under way"),
               std::string::npos)
         << report.err;
-    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Marked 4 rows"), std::string::npos) << run.out;
     EXPECT_FALSE(path_exists("checking.txn"));
@@ -217,7 +214,7 @@ TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
     char got = 0;
     ASSERT_EQ(read(ready[0], &got, 1), 1);
     ASSERT_EQ(got, 'y');
-    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
@@ -228,7 +225,7 @@ TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 
     // Once the program has ended, the same command marks.
-    ChildRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(later.status, 0) << later.err;
     EXPECT_NE(all_bytes(), before);
 }
@@ -242,7 +239,7 @@ TEST(ReconcileMark, ASeriesTheRecomputationWouldChangeIsRefusedUntouched) {
     write_file("checking.002", format_account_text());
     write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
     std::string before = all_bytes();
-    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.err.find("checking.002 row 2: its stored total"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
@@ -267,7 +264,7 @@ TEST(ReconcileMark, ASaveTheDiskRefusesMarksNothingInAnyFile) {
     size_t closed_size = read_file("checking.001").size();
     size_t active_size = read_file("checking.act").size();
     ASSERT_GT(active_size, closed_size + 3000);
-    ChildRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"}, closed_size + 2000);
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"}, closed_size + 2000);
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_NE(run.err.find("nothing was marked: checking.act could not be saved"),
               std::string::npos)
@@ -276,7 +273,7 @@ TEST(ReconcileMark, ASaveTheDiskRefusesMarksNothingInAnyFile) {
     EXPECT_EQ(directory_names(), names_before);
 
     // Without the limit the same command marks both files.
-    ChildRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(later.status, 0) << later.out << later.err;
     EXPECT_NE(later.out.find("Marked 2 rows and saved checking.001, checking.act"),
               std::string::npos)
