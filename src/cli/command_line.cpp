@@ -54,19 +54,16 @@ int usage_error(const FrontDoor& door, const char* what, const char* argument, c
 
 // The option getopt_long has just refused, as the user wrote it.
 int refused_option(const FrontDoor& door, char** argv) {
+    // A known value here means a long option given an argument.
+    bool given_argument = optopt == 'h' || optopt == 'V';
     char name[64];
-    if (optopt == 'h' || optopt == 'V') {
-        // A known value here means a long option given an argument.
+    if (optopt != 0 && !given_argument) {
+        std::snprintf(name, sizeof name, "-%c", optopt);
+    } else {
         const char* word = argv[optind - 1];
         std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(word, "=")), word);
-        return usage_error(door, "option", name, " takes no argument");
     }
-    if (optopt != 0) {
-        std::snprintf(name, sizeof name, "-%c", optopt);
-        return usage_error(door, "unknown option", name, "");
-    }
-    const char* word = argv[optind - 1];
-    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(word, "=")), word);
+    if (given_argument) return usage_error(door, "option", name, " takes no argument");
     return usage_error(door, "unknown option", name, "");
 }
 
