@@ -81,13 +81,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 // Header names of each role, in order of preference.
 struct RoleNames {
     const char* role;
@@ -108,12 +101,12 @@ enum { DATE, AMOUNT, DEBIT, CREDIT, CHECK, DESCRIPTION, BALANCE };
 // The column of each role in a header record, -1 when absent.
 void find_columns(const Record& header, const CsvOptions& options, int columns[ROLE_COUNT]) {
     std::vector<std::string> names;
-    for (const std::string& f : header.fields) names.push_back(lower(trim(f)));
+    for (const std::string& f : header.fields) names.push_back(lower(trimmed(f)));
     for (int r = 0; r < ROLE_COUNT; ++r) {
         columns[r] = -1;
         std::vector<std::string> wanted;
         for (const auto& given : options.columns)
-            if (given.first == ROLES[r].role) wanted.push_back(lower(trim(given.second)));
+            if (given.first == ROLES[r].role) wanted.push_back(lower(trimmed(given.second)));
         if (wanted.empty())
             for (const char* n : ROLES[r].names) wanted.push_back(n);
         for (const std::string& w : wanted) {
@@ -126,13 +119,6 @@ void find_columns(const Record& header, const CsvOptions& options, int columns[R
     }
 }
 
-bool digits_only(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 int read_number(const std::string& s, size_t& pos, size_t max_digits) {
     size_t start = pos;
     int v = 0;
@@ -143,7 +129,7 @@ int read_number(const std::string& s, size_t& pos, size_t max_digits) {
 
 // MM/DD/YYYY, MM/DD/YY or YYYY-MM-DD.
 bool parse_statement_date(const std::string& raw, CalendarDate& out) {
-    std::string s = trim(raw);
+    std::string s = trimmed(raw);
     size_t pos = 0;
     int a = read_number(s, pos, 4);
     if (a < 0 || pos >= s.size()) return false;
@@ -185,7 +171,7 @@ std::string where(const std::string& path, int line, const char* field) {
 
 std::string column_name(const Record& header, int column) {
     if (column < 0 || static_cast<size_t>(column) >= header.fields.size()) return "(none)";
-    return trim(header.fields[static_cast<size_t>(column)]);
+    return trimmed(header.fields[static_cast<size_t>(column)]);
 }
 
 const std::string& field_of(const Record& r, int column) {
@@ -196,7 +182,7 @@ const std::string& field_of(const Record& r, int column) {
 
 bool all_empty(const Record& r) {
     for (const std::string& f : r.fields)
-        if (!trim(f).empty()) return false;
+        if (!trimmed(f).empty()) return false;
     return true;
 }
 
@@ -318,14 +304,14 @@ int read_csv_statement(const std::string& path, const std::string& file_text,
         item.has_date = true;
         if (!parse_statement_date(field_of(r, columns[DATE]), item.date)) {
             error = where(path, r.line, "") + column_name(header, columns[DATE]) + ": \"" +
-                    trim(field_of(r, columns[DATE])) +
+                    trimmed(field_of(r, columns[DATE])) +
                     "\" is not a date (MM/DD/YYYY, "
                     "MM/DD/YY or YYYY-MM-DD)";
             return STATEMENT_BAD;
         }
         auto bad_amount = [&](int column) {
             error = where(path, r.line, "") + column_name(header, column) + ": \"" +
-                    trim(field_of(r, column)) + "\" is not an amount" +
+                    trimmed(field_of(r, column)) + "\" is not an amount" +
                     (options.decimal_comma ? "" : " (--decimal-comma reads 1.234,56)");
             return STATEMENT_BAD;
         };
@@ -334,8 +320,8 @@ int read_csv_statement(const std::string& path, const std::string& file_text,
                                         item.amount))
                 return bad_amount(columns[AMOUNT]);
         } else {
-            std::string debit = trim(field_of(r, columns[DEBIT]));
-            std::string credit = trim(field_of(r, columns[CREDIT]));
+            std::string debit = trimmed(field_of(r, columns[DEBIT]));
+            std::string credit = trimmed(field_of(r, columns[CREDIT]));
             Money d{}, c{};
             bool has_d = !debit.empty(), has_c = !credit.empty();
             if (has_d && !parse_statement_amount(debit, options.decimal_comma, d))
@@ -359,12 +345,11 @@ int read_csv_statement(const std::string& path, const std::string& file_text,
                 item.amount.sign = c.sign == '-' ? '-' : '+';
             }
         }
-        std::string check = trim(field_of(r, columns[CHECK]));
-        if (!check.empty() && check[0] == '#') check = trim(check.substr(1));
-        if (digits_only(check) && check.size() <= 9)
-            item.check_number = static_cast<uint32_t>(std::stoul(check));
-        item.description = trim(field_of(r, columns[DESCRIPTION]));
-        if (columns[BALANCE] >= 0 && !trim(field_of(r, columns[BALANCE])).empty()) {
+        std::string check = trimmed(field_of(r, columns[CHECK]));
+        if (!check.empty() && check[0] == '#') check = trimmed(check.substr(1));
+        item.check_number = statement_check_number(check);
+        item.description = trimmed(field_of(r, columns[DESCRIPTION]));
+        if (columns[BALANCE] >= 0 && !trimmed(field_of(r, columns[BALANCE])).empty()) {
             if (!parse_statement_amount(field_of(r, columns[BALANCE]), options.decimal_comma,
                                         item.balance))
                 return bad_amount(columns[BALANCE]);

@@ -72,10 +72,7 @@ bool element_text(const std::string& text, const std::string& up, size_t begin, 
     size_t v = p + open.size();
     size_t stop = text.find_first_of("<\r\n", v);
     if (stop == std::string::npos || stop > end) stop = end;
-    out = text.substr(v, stop - v);
-    size_t b = out.find_first_not_of(" \t");
-    size_t e = out.find_last_not_of(" \t");
-    out = b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
+    out = trimmed(text.substr(v, stop - v));
     return true;
 }
 
@@ -219,12 +216,7 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
                 item.has_date = true;
             }
         }
-        if (t.check_number_valid) {
-            std::string n = t.check_number;
-            bool digits = !n.empty() && n.size() <= 9;
-            for (char c : n) digits = digits && c >= '0' && c <= '9';
-            if (digits) item.check_number = static_cast<uint32_t>(std::stoul(n));
-        }
+        if (t.check_number_valid) item.check_number = statement_check_number(t.check_number);
         if (t.name_valid) item.description = t.name;
         if (item.description.empty() && t.memo_valid) item.description = t.memo;
         out.items.push_back(item);

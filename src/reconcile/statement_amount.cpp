@@ -3,16 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "reconcile/statement.h"
+
 namespace {
 
 constexpr uint64_t DOLLAR_LIMIT = 2147483648ull;  // 2^31: the register's arithmetic
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
