@@ -9,10 +9,10 @@
 #include "export/account_series.h"
 #include "export/export_writers.h"
 
+namespace {
+
 const char* const EXPORT_USAGE =
     "usage: talveno export [--format=csv|ledger] [--account NAME] [DIR]\n";
-
-namespace {
 
 constexpr int STATUS_BAD = 2;
 

@@ -5,5 +5,3 @@
 // argv[0] is the subcommand's name. 0, or 2 for a usage error, a series that
 // cannot be read or output that cannot be written.
 int export_command(int argc, char** argv);
-// The usage lines of the command.
-extern const char* const EXPORT_USAGE;

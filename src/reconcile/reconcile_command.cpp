@@ -17,11 +17,11 @@
 #include "reconcile/statement.h"
 #include "reconcile/statement_amount.h"
 
+namespace {
+
 const char* const RECONCILE_USAGE =
     "usage: talveno reconcile [--mark] [--column ROLE=HEADER]... [--decimal-comma]\n"
     "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n";
-
-namespace {
 
 constexpr int STATUS_BAD = 2;
 

@@ -7,5 +7,3 @@
 // differences remain; 2 for a usage error, a bad statement or account, or a
 // refused or failed --mark.
 int reconcile_command(int argc, char** argv);
-// The usage lines of the command.
-extern const char* const RECONCILE_USAGE;
