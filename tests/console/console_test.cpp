@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/headless.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -304,8 +305,7 @@ TEST_F(ConsoleDeathTest, RunningOutOfKeysEndsTheProcess) {
 
 TEST_F(ConsoleDeathTest, FatalExitWritesAtTheCursorAndToStandardError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this test again from the start: the path must not vary.
-    std::string dump_file = ::testing::TempDir() + "talveno_console_fatal_dump";
+    std::string dump_file = run_scratch_path("talveno_console_fatal_dump");
     const char* path = dump_file.c_str();
     unlink(path);
     EXPECT_EXIT(

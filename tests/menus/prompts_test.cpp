@@ -80,7 +80,7 @@ void fill_prompt_row() {
 // The text shown while the key is awaited: the child runs out of keys in
 // the question and leaves its screen behind.
 TEST_F(PromptTest, EachTextIsWrittenFromColumn1WhileTheKeyIsAwaited) {
-    const std::string dump = testing::TempDir() + "prompt_screen";
+    const std::string dump = run_scratch_path("prompt_screen");
     for (const Question& q : QUESTIONS) {
         std::remove(dump.c_str());
         EXPECT_EXIT(

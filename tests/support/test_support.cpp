@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,13 @@ TempDir::~TempDir() {
             break;
         }
     }
+}
+
+std::string run_scratch_path(const std::string& name) {
+    const char* const RUN_VARIABLE = "TALVENO_TEST_RUN";
+    if (std::getenv(RUN_VARIABLE) == nullptr)
+        setenv(RUN_VARIABLE, std::to_string(getpid()).c_str(), 1);
+    return ::testing::TempDir() + name + "." + std::getenv(RUN_VARIABLE);
 }
 
 std::string read_file(const std::string& path) {

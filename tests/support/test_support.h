@@ -15,6 +15,10 @@ class TempDir {
     std::string previous_;
 };
 
+// A file name in the temporary directory that is this test run's own, so
+// that runs of two build trees at once never share it; the same in a death
+// test's child, which runs the test again from the start.
+std::string run_scratch_path(const std::string& name);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool path_exists(const std::string& path);
