@@ -16,6 +16,8 @@
 #include "console/clock.h"
 #include "files/account_file.h"
 #include "files/account_lock.h"
+#include "files/file_names.h"
+#include "files/save.h"
 #include "reconcile/reconcile_command.h"
 #include "series_maker.h"
 #include "statement_files.h"
@@ -174,6 +176,34 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
     EXPECT_NE(again.out.find("Matched, already marked: 4\n"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("Nothing to mark; no file was changed."), std::string::npos);
     EXPECT_EQ(all_bytes(), saved);
+}
+
+// The files --mark writes are the bytes talveno writes for the same marks:
+// here every balance comes from recomputing each file whole, and the save
+// of the first file carries them through the later ones from the disk.
+TEST(ReconcileMark, WritesWhatTheProgramsOwnSaveWritesForTheSameMarks) {
+    const char* const names[] = {"checking.001", "checking.002", "checking.act"};
+    clock_fix("01/02/27", "08:30:00");
+    TempDir by_command;
+    write_three_files();
+    write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> marked;
+    for (const char* name : names) marked.push_back(read_file(name));
+
+    TempDir by_program;
+    write_three_files();
+    load_as("checking.act");
+    for (int row : {1, 2}) reg.slots[row].mark = 'X';
+    recompute_balances_after(0);
+    write_file("checking.act", format_account_text());
+    load_as("checking.001");
+    for (int row : {1, 3}) reg.slots[row].mark = 'X';
+    recompute_balances_after(0);
+    ASSERT_EQ(save_series("checking.001", OLD_FILE_NAME, BAD_FILE_NAME), SAVE_OK);
+    clock_fix("", "");
+    for (size_t f = 0; f < 3; ++f) EXPECT_EQ(read_file(names[f]), marked[f]) << names[f];
 }
 
 // A record of renames left by a run that died: the report alone refuses to
