@@ -4,11 +4,11 @@
 
 #include "export/money_text.h"
 
-namespace {
-
 const Entry& entry_at(const AccountSeries& series, const RowRef& r) {
     return series.files[static_cast<size_t>(r.file)].data.slots[r.row];
 }
+
+namespace {
 
 bool marked(const Entry& e) {
     return e.mark != ' ';

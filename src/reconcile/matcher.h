@@ -11,6 +11,9 @@ struct RowRef {
     int row;
 };
 
+// The row r of the series.
+const Entry& entry_at(const AccountSeries& series, const RowRef& r);
+
 // How a statement item stands against the register.
 enum MatchKind {
     MATCHED_MARKED,    // matched, the row already marked

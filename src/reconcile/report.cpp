@@ -21,10 +21,6 @@ std::string row_name(const AccountSeries& series, const RowRef& r) {
     return series.files[static_cast<size_t>(r.file)].name + " row " + std::to_string(r.row);
 }
 
-const Entry& entry_at(const AccountSeries& series, const RowRef& r) {
-    return series.files[static_cast<size_t>(r.file)].data.slots[r.row];
-}
-
 std::string check_text(uint32_t number) {
     if (number == 0) return std::string();
     char buf[16];
