@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "files/file_names.h"
 #include "files/read_file.h"
+#include "files/transaction.h"  // MAX_ACCOUNT_FILE_BYTES
 
 namespace {
 
@@ -249,15 +250,12 @@ int parse_account_text(const std::string& text, size_t* rest_offset) {
     return 0;
 }
 
-// A file larger than this is no account file, and is not read whole.
-constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
-
 // Only a regular file is an account file: a pipe or a device would be read
 // until it ends, which may be never.
 int read_account_bytes(const char* name, std::string& out, bool for_update) {
     ReadFileOptions how;
     how.access = for_update ? O_RDWR : O_RDONLY;
-    how.limit = MAX_FILE_BYTES;
+    how.limit = MAX_ACCOUNT_FILE_BYTES;
     int status = read_whole_file(name, out, how);
     if (status == READ_FILE_OK) return 0;
     return status == READ_FILE_TOO_LARGE ? EXIT_TOO_MANY_SLOTS : EXIT_OPEN_FOR_ACCOUNT;
