@@ -196,10 +196,6 @@ bool scan_written_line(TextScanner& in, Entry& slot, size_t comment_width) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 int clamped_comment_width(int width) {
     if (width < 1) return 1;
     return width > static_cast<int>(sizeof Entry::comment) - 1
