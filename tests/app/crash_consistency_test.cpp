@@ -111,30 +111,10 @@ bool tracing_works() {
 
 // --- account files written as text ---------------------------------------
 
-std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned cents,
-                  char tsign, unsigned long total, unsigned tcents, unsigned long balance,
-                  const char* comment) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "\"%c\"%u  \"%c\"%lu.%u  \"%c\"%lu.%u  \"+\"%lu.0  \"%-19.19s\" \r\n", mark,
-                  number, sign, dollars, cents, tsign, total, tcents, balance, comment);
-    return line;
-}
-
-// A file of `rows` checks of 1.00 numbered on from `first`, after a row 0
-// carrying `start`; the balance stays at `start` (nothing marked).
+// Every fourth check marked, a quote in each comment.
 std::string series_file(const char* prev, const char* next, bool active, unsigned rows,
                         unsigned first, unsigned long start, const char* row0_comment) {
-    char head[128];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
-                  next, active ? rows : rows + 1);
-    std::string text = head;
-    text += entry(' ', first - 1, '+', 0, 0, '+', start, 0, start, row0_comment);
-    for (unsigned i = 1; i <= rows; ++i)
-        text += entry(i % 4 == 0 ? 'X' : ' ', first - 1 + i, '-', 1, 0, '+', start - i, 0, start,
-                      "rent \"x\"");
-    if (active) text += entry(' ', first + rows, '-', 0, 0, '+', start - rows, 0, start, " ");
-    return text;
+    return series_file_text(prev, next, active, rows, first, start, row0_comment, "rent \"x\"", 4);
 }
 
 bool loads(const std::string& name, const std::string& text) {

@@ -48,29 +48,6 @@ ChildEnd run_child(const std::function<int()>& body) {
     return ::run_child([&] { _exit(body()); }, 20, false);
 }
 
-std::string entry(char mark, unsigned number, char sign, unsigned long dollars, unsigned long total,
-                  unsigned long balance, const char* comment) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "\"%c\"%u  \"%c\"%lu.0  \"+\"%lu.0  \"+\"%lu.0  \"%-19.19s\" \r\n", mark, number,
-                  sign, dollars, total, balance, comment);
-    return line;
-}
-
-// `rows` checks of 1.00 numbered on from `first` after a row 0 carrying `start`.
-std::string series_file(const char* prev, const char* next, bool active, unsigned rows,
-                        unsigned first, unsigned long start) {
-    char head[128];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
-                  next, active ? rows : rows + 1);
-    std::string text = head;
-    text += entry(' ', first - 1, '+', 0, start, start, "Carry-over.");
-    for (unsigned i = 1; i <= rows; ++i)
-        text += entry(' ', first - 1 + i, '-', 1, start - i, start, "groceries");
-    if (active) text += entry(' ', first + rows, '-', 0, start - rows, start, " ");
-    return text;
-}
-
 std::string version1_file(unsigned n) {
     char head[128];
     std::snprintf(head, sizeof head,
@@ -115,8 +92,8 @@ std::vector<Operation> operations() {
     std::vector<Operation> ops;
     ops.push_back(
         {"save of the active file",
-         {{"checking.act", series_file("checking.act", "checking.act", true, 30, 101, 500)},
-          {"checking.old", series_file("checking.act", "checking.act", true, 29, 101, 500)}},
+         {{"checking.act", series_file_text("checking.act", "checking.act", true, 30, 101, 500)},
+          {"checking.old", series_file_text("checking.act", "checking.act", true, 29, 101, 500)}},
          [] {
              load_as("checking.act");
              reg.slots[4].amount = make_money('-', 7, 0);
@@ -128,9 +105,9 @@ std::vector<Operation> operations() {
          }});
     ops.push_back(
         {"update of a series",
-         {{"checking.001", series_file("checking.act", "checking.002", false, 40, 101, 900)},
-          {"checking.002", series_file("checking.001", "checking.act", false, 80, 141, 860)},
-          {"checking.act", series_file("checking.002", "checking.act", true, 5, 221, 780)}},
+         {{"checking.001", series_file_text("checking.act", "checking.002", false, 40, 101, 900)},
+          {"checking.002", series_file_text("checking.001", "checking.act", false, 80, 141, 860)},
+          {"checking.act", series_file_text("checking.002", "checking.act", true, 5, 221, 780)}},
          [] {
              load_as("checking.001");
              reg.slots[2].amount = make_money('-', 99, 0);
@@ -142,8 +119,8 @@ std::vector<Operation> operations() {
          }});
     ops.push_back(
         {"continuation into a new file",
-         {{"checking.001", series_file("checking.act", "checking.act", false, 499, 101, 5000)},
-          {"checking.act", series_file("checking.001", "checking.act", true, 499, 600, 4501)}},
+         {{"checking.001", series_file_text("checking.act", "checking.act", false, 499, 101, 5000)},
+          {"checking.act", series_file_text("checking.001", "checking.act", true, 499, 600, 4501)}},
          [] {
              load_as("checking.act");
              Entry& e = reg.slots[499];
@@ -361,7 +338,8 @@ TEST_F(FailingDisk, RegressSaveKeepsTheFileMode) {
 TEST_F(FailingDisk, ContinuationNeverClosesOverAnExistingFile) {
     Operation op = operations()[2];  // active file full, prev_file checking.001
     put_files(op.files);
-    const std::string second = series_file("checking.001", "checking.act", false, 499, 600, 4501);
+    const std::string second =
+        series_file_text("checking.001", "checking.act", false, 499, 600, 4501);
     write_file("checking.002", second);
     op.prepare();
     ChildEnd end = run_child([] {

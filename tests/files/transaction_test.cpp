@@ -67,31 +67,12 @@ const std::vector<std::pair<long, int>> NO_MODES_EPERM = {
 const std::vector<std::pair<long, int>> NO_MODES_ENOSYS = {
     {SYS_fchmod, ENOSYS}, {SYS_fchmodat, ENOSYS}, {SYS_fchown, ENOSYS}, {SYS_fchownat, ENOSYS}};
 
-std::string entry_line(unsigned number, char sign, unsigned long dollars, unsigned long total) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "\" \"%u  \"%c\"%lu.0  \"+\"%lu.0  \"+\"0.0  \"%-19.19s\" \r\n", number, sign,
-                  dollars, total, number ? "check" : "Carry-over.");
-    return line;
-}
-
-// A file of the series holding `rows` checks of 1.00 after a row 0 carrying `start`.
-std::string series_file(const char* prev, const char* next, bool active, unsigned rows,
-                        unsigned first, unsigned long start) {
-    char head[128];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
-                  next, active ? rows : rows + 1);
-    std::string text = head;
-    text += entry_line(first - 1, '+', 0, start);
-    for (unsigned i = 1; i <= rows; ++i) text += entry_line(first - 1 + i, '-', 1, start - i);
-    if (active) text += entry_line(first + rows, '-', 0, start - rows);
-    return text;
-}
-
 void three_file_series() {
-    write_file("checking.001", series_file("checking.act", "checking.002", false, 6, 101, 900));
-    write_file("checking.002", series_file("checking.001", "checking.act", false, 4, 107, 894));
-    write_file("checking.act", series_file("checking.002", "checking.act", true, 3, 111, 890));
+    write_file("checking.001",
+               series_file_text("checking.act", "checking.002", false, 6, 101, 900));
+    write_file("checking.002",
+               series_file_text("checking.001", "checking.act", false, 4, 107, 894));
+    write_file("checking.act", series_file_text("checking.002", "checking.act", true, 3, 111, 890));
 }
 
 void change_first_file() {
@@ -203,7 +184,7 @@ TEST_F(Transactions, NewAccountWithoutModes) {
 // stays a link.
 TEST_F(Transactions, SymbolicLinkIsSavedThroughAndKept) {
     ASSERT_EQ(mkdir("elsewhere", 0755), 0);
-    const std::string first = series_file("checking.act", "checking.act", true, 3, 101, 500);
+    const std::string first = series_file_text("checking.act", "checking.act", true, 3, 101, 500);
     write_file("elsewhere/account.txt", first);
     ASSERT_EQ(symlink("elsewhere/account.txt", "checking.act"), 0);
     load_as("checking.act");
@@ -228,7 +209,7 @@ TEST_F(Transactions, SymbolicLinkIsSavedThroughAndKept) {
 // process may set them, and a new file of the series takes them from the
 // active file.
 TEST_F(Transactions, ModeAndOwnerOfSavedAndNewFiles) {
-    write_file("checking.act", series_file("checking.act", "checking.act", true, 3, 101, 500));
+    write_file("checking.act", series_file_text("checking.act", "checking.act", true, 3, 101, 500));
     ASSERT_EQ(chmod("checking.act", 06777), 0);
     bool root = geteuid() == 0;
     if (root) {
@@ -260,7 +241,7 @@ TEST_F(Transactions, SaveByAnotherGroupMemberKeepsTheGroupAndMode) {
     const uid_t owner = 1234, member = 4567;
     const gid_t family = 2345, members_own = 3456;
     ASSERT_EQ(chmod(".", 0777), 0);
-    write_file("checking.act", series_file("checking.act", "checking.act", true, 3, 101, 500));
+    write_file("checking.act", series_file_text("checking.act", "checking.act", true, 3, 101, 500));
     ASSERT_EQ(chown("checking.act", owner, family), 0);
     ASSERT_EQ(chmod("checking.act", 0660), 0);
     load_as("checking.act");
@@ -284,7 +265,7 @@ TEST_F(Transactions, SaveByAnotherGroupMemberKeepsTheGroupAndMode) {
 
 // More than any account file can hold is refused unread, not read whole.
 TEST_F(Transactions, FileLargerThanAnyAccountIsRefused) {
-    write_file("checking.act", series_file("checking.act", "checking.act", true, 3, 101, 500));
+    write_file("checking.act", series_file_text("checking.act", "checking.act", true, 3, 101, 500));
     ASSERT_EQ(truncate("checking.act", 2ll << 30), 0);  // 2 GiB, sparse
     EXPECT_EXIT(load_account_file("checking.act"), ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
                 "Spurious file checking.act exists, please delete and start over.");
@@ -349,7 +330,7 @@ int with_failing_directory_sync(const std::function<int()>& op) {
 }
 
 TEST_F(Transactions, DirectorySyncFailingAfterTheRenamesIsNotAFailedWrite) {
-    write_file("checking.act", series_file("checking.act", "checking.act", true, 3, 101, 500));
+    write_file("checking.act", series_file_text("checking.act", "checking.act", true, 3, 101, 500));
     load_as("checking.act");
     reg.slots[1].amount = make_money('-', 9, 0);
     apply_row_change(1, true);

@@ -113,6 +113,47 @@ std::string entry_text(char mark, unsigned number, const char* amount, const cha
     return line + comment + "\" \r\n";
 }
 
+namespace {
+
+// A figure of an entry line in whole dollars: "\"-\"1.0".
+std::string dollars_text(char sign, unsigned long dollars) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\"%c\"%lu.0", sign, dollars);
+    return text;
+}
+
+std::string comment_field(const char* comment) {
+    char field[20];
+    std::snprintf(field, sizeof field, "%-19.19s", comment);
+    return field;
+}
+
+}  // namespace
+
+std::string series_file_text(const char* prev, const char* next, bool active, unsigned rows,
+                             unsigned first, unsigned long start, const char* row0_comment,
+                             const char* check_comment, unsigned mark_every) {
+    char head[128];
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
+                  next, active ? rows : rows + 1);
+    const std::string balance = dollars_text('+', start);
+    std::string text = head;
+    text +=
+        entry_text(' ', first - 1, dollars_text('+', 0).c_str(), dollars_text('+', start).c_str(),
+                   balance.c_str(), comment_field(row0_comment));
+    for (unsigned i = 1; i <= rows; ++i) {
+        char mark = mark_every != 0 && i % mark_every == 0 ? 'X' : ' ';
+        text += entry_text(mark, first - 1 + i, dollars_text('-', 1).c_str(),
+                           dollars_text('+', start - i).c_str(), balance.c_str(),
+                           comment_field(check_comment));
+    }
+    if (active)
+        text += entry_text(' ', first + rows, dollars_text('-', 0).c_str(),
+                           dollars_text('+', start - rows).c_str(), balance.c_str(),
+                           comment_field(" "));
+    return text;
+}
+
 void fresh_register(bool active) {
     clear_register();
     reset_register_for_load();

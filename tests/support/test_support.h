@@ -30,6 +30,16 @@ std::string crlf(const std::string& text);
 // they stand in the file ("\"+\"500.0") and the comment, quoted, CR LF.
 std::string entry_text(char mark, unsigned number, const char* amount, const char* total,
                        const char* balance, const std::string& comment = std::string(19, ' '));
+// One file of a test series in the current layout, saved 06/15/90 14:30:00:
+// row 0 carrying `start`, then `rows` checks of 1.00 numbered on from
+// `first` (every mark_every-th one marked 'X'; 0: none); the balance column
+// stays at `start`. The header counts every row of a closed file, and
+// `rows` in an active one, whose last check then stands on its new-entry
+// row (slot `rows`); a blank entry line follows there, past the count.
+std::string series_file_text(const char* prev, const char* next, bool active, unsigned rows,
+                             unsigned first, unsigned long start,
+                             const char* row0_comment = "Carry-over.",
+                             const char* check_comment = "check", unsigned mark_every = 0);
 // A cleared Register ready for a load, as the active file or a closed one.
 void fresh_register(bool active);
 // Loads the account file name into a cleared register, as the active file
