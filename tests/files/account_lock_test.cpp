@@ -19,8 +19,14 @@
 
 namespace {
 
-// A child that takes the lock, says so through the pipe, and waits to be killed.
-pid_t start_holder(int& ready_fd) {
+void stop_holder(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// A child that takes the lock and keeps it until stop_holder; -1 when it
+// could not be started or did not get the lock.
+pid_t start_holder() {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
@@ -31,8 +37,12 @@ pid_t start_holder(int& ready_fd) {
         for (;;) pause();
     }
     close(fds[1]);
-    ready_fd = fds[0];
-    return pid;
+    char got = 0;
+    bool reported = pid > 0 && read(fds[0], &got, 1) == 1;
+    close(fds[0]);
+    if (reported && got == '0' + LOCK_ACQUIRED) return pid;
+    if (pid > 0) stop_holder(pid);
+    return -1;
 }
 
 int lock_in_child() {
@@ -41,37 +51,26 @@ int lock_in_child() {
 
 TEST(AccountLock, SecondProcessIsRefusedUntilTheFirstEnds) {
     TempDir dir;
-    int ready = -1;
-    pid_t holder = start_holder(ready);
-    ASSERT_GT(holder, 0);
-    char got = 0;
-    ASSERT_EQ(read(ready, &got, 1), 1);
-    close(ready);
-    ASSERT_EQ(got, '0' + LOCK_ACQUIRED);
+    pid_t holder = start_holder();
+    ASSERT_GT(holder, 0) << "the first run did not get the lock";
 
     EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
     // The lock file holds nothing that outlives the run (no process id).
     EXPECT_EQ(read_file(ACCOUNT_LOCK_NAME), "");
 
-    kill(holder, SIGKILL);
-    int status = 0;
-    waitpid(holder, &status, 0);
+    stop_holder(holder);
     EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED) << "a dead run still blocks the account";
 }
 
 TEST(AccountLock, OtherDirectoriesAreOtherAccounts) {
     TempDir first;
-    int ready = -1;
-    pid_t holder = start_holder(ready);
-    char got = 0;
-    ASSERT_EQ(read(ready, &got, 1), 1);
-    close(ready);
+    pid_t holder = start_holder();
+    ASSERT_GT(holder, 0) << "the first run did not get the lock";
     {
         TempDir second;
         EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
     }
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    stop_holder(holder);
 }
 
 TEST(AccountLock, HeldForTheRunAndTakenOnce) {
@@ -113,12 +112,8 @@ TEST(AccountLock, DirectoryThatTakesNoLockFile) {
 // immutable lock file stands in for it, as root may open any other.
 TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     TempDir dir;
-    int ready = -1;
-    pid_t holder = start_holder(ready);
-    char got = 0;
-    ASSERT_EQ(read(ready, &got, 1), 1);
-    close(ready);
-    ASSERT_EQ(got, '0' + LOCK_ACQUIRED);
+    pid_t holder = start_holder();
+    ASSERT_GT(holder, 0) << "the first run did not get the lock";
 
     int fd = open(ACCOUNT_LOCK_NAME, O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -134,8 +129,7 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     }
     if (read_only) {
         EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
+        stop_holder(holder);
         EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
         if (geteuid() == 0) {
             ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -143,8 +137,7 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
             chmod(ACCOUNT_LOCK_NAME, 0644);
         }
     } else {
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
+        stop_holder(holder);
     }
     close(fd);
     if (!read_only) GTEST_SKIP() << "the lock file cannot be made read-only here";
