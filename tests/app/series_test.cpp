@@ -396,70 +396,74 @@ TEST_F(Series, RefusedContinuationWritesNothing) {
     }
 }
 
-TEST_F(Series, NoFileIsClosedAfter999) {
-    full_first_file();
-    std::strcpy(reg.prev_file, "checking.999");
-    headless_type("cyz");
-    int index = LAST;
-    EXPECT_EQ(advance_entry(index), 0);
-    EXPECT_EQ(index, LAST);
-    EXPECT_EQ(headless_keys_left(), 0);
-    EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
-    EXPECT_EQ(headless_row(25), std::string(80, ' '));
-    EXPECT_EQ(files_here(), std::vector<std::string>{"checking.act"});
+struct FullFileRefusal {
+    const char* name;
+    std::function<void()> arrange;  // after the full first file is in the Register
+    std::vector<std::string> files;
+    const char* told;  // on the prompt line while it waits for the key
+};
 
-    // Called directly, the continuation refuses the same way.
-    type_rows(LAST, LAST);
-    headless_type("z");
-    continue_in_new_file(loop_view);
-    EXPECT_STREQ(loop_view.file_name, "checking.act");
-    EXPECT_EQ(is_active_file, 1);
-    EXPECT_EQ(files_here(), std::vector<std::string>{"checking.act"});
-    EXPECT_EQ(read_file("checking.act"), on_disk_before);
-}
+// After checking.999, or with a file already under the next number (not the
+// account's to overwrite), the continuation is refused on the prompt line,
+// at the question and when called directly, and nothing is written.
+TEST_F(Series, RefusedClosingKeepsTheFullFileAndWritesNothing) {
+    const FullFileRefusal cases[] = {
+        {"after_checking_999",
+         [] { std::strcpy(reg.prev_file, "checking.999"); },
+         {"checking.act"},
+         "  No file can be closed after checking.999.  Press any key to continue."},
+        {"next_number_taken",
+         [] { write_file("checking.001", "a file the user keeps under this name\r\n"); },
+         {"checking.001", "checking.act"},
+         "  checking.001 already exists; this file cannot be closed.  Press any key."},
+    };
+    auto contents = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& name : files_here()) out.emplace_back(name, read_file(name));
+        return out;
+    };
+    const std::string dump = dir.path() + ".dump";
+    for (const FullFileRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : files_here()) std::filesystem::remove(name);
+        headless_reset();
+        full_first_file();
+        c.arrange();
+        const auto before = contents();
+        ASSERT_EQ(files_here(), c.files);
 
-// A file already under the next number is not the account's to overwrite:
-// the continuation is refused on the prompt line and nothing is written.
-TEST_F(Series, TakenNumberIsRefusedAndNothingWritten) {
-    const std::string stray = "a file the user keeps under this name\r\n";
-    full_first_file();
-    write_file("checking.001", stray);
-    headless_type("cyz");
-    int index = LAST;
-    EXPECT_EQ(advance_entry(index), 0);
-    EXPECT_EQ(index, LAST);
-    EXPECT_EQ(headless_keys_left(), 0);
-    EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
+        headless_type("cyz");
+        int index = LAST;
+        EXPECT_EQ(advance_entry(index), 0);
+        EXPECT_EQ(index, LAST);
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
+        EXPECT_EQ(headless_row(25), std::string(80, ' '));
+        EXPECT_EQ(contents(), before);
 
-    // Called directly, the continuation refuses the same way.
-    type_rows(LAST, LAST);
-    headless_type("z");
-    continue_in_new_file(loop_view);
-    EXPECT_EQ(headless_keys_left(), 0);
-    EXPECT_STREQ(loop_view.file_name, "checking.act");
-    EXPECT_EQ(is_active_file, 1);
-    EXPECT_EQ(reg.entry_count, LAST);
-    EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
-    EXPECT_EQ(files_here(), (std::vector<std::string>{"checking.001", "checking.act"}));
-    EXPECT_EQ(read_file("checking.001"), stray);
-    EXPECT_EQ(read_file("checking.act"), on_disk_before);
+        // Called directly, the continuation refuses the same way.
+        type_rows(LAST, LAST);
+        headless_type("z");
+        continue_in_new_file(loop_view);
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_STREQ(loop_view.file_name, "checking.act");
+        EXPECT_EQ(is_active_file, 1);
+        EXPECT_EQ(reg.entry_count, LAST);
+        EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
+        EXPECT_EQ(contents(), before);
+        EXPECT_EQ(read_file("checking.act"), on_disk_before);
 
-    // The prompt line says why while it waits for the key.
-    type_rows(LAST, LAST);
-    EXPECT_EXIT(
-        {
-            headless_dump_on_exit("screen.txt");
-            continue_in_new_file(loop_view);
-        },
-        ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
-    const std::string screen = read_file("screen.txt");
-    const size_t row25 = [&] {
-        size_t at = 0;
-        for (int row = 1; row < 25; ++row) at = screen.find('\n', at) + 1;
-        return at;
-    }();
-    EXPECT_EQ(screen.substr(row25, 76),
-              "  checking.001 already exists; this file cannot be closed.  Press any key.  ");
+        type_rows(LAST, LAST);
+        EXPECT_EXIT(
+            {
+                headless_dump_on_exit(dump);
+                continue_in_new_file(loop_view);
+            },
+            ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+        EXPECT_EQ(read_file(dump).substr(24 * 81, 80),
+                  std::string(c.told) + std::string(80 - std::strlen(c.told), ' '));
+        std::filesystem::remove(dump);
+    }
 }
 
 TEST(NextFileNumber, OneMoreThanTheActiveFilesPrevious) {
