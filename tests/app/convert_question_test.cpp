@@ -29,20 +29,6 @@ using AccountFileTest = RegisterLoadTest;
 using AccountFileDeathTest = AccountFileTest;
 using BadFiles = HeadlessFilesTest;
 
-std::string version1(unsigned n, unsigned lines) {
-    char head[96];
-    std::snprintf(head, sizeof head,
-                  "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
-    std::string text = head;
-    for (unsigned i = 0; i < lines; ++i) {
-        char line[128];
-        std::snprintf(line, sizeof line, "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"50.0  \"%-20s\" \r\n",
-                      i ? 100 + i : 0, 50 - i, "twenty characters!!!");
-        text += line;
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(AskConvertVersion1, DrawsTheBoxAndTakesOnlyYesOrNo) {
@@ -139,12 +125,14 @@ TEST_F(BadFiles, Version1FilesCutShort) {
         int active_count;  // entry_count of the new checking.act
     };
     const Case cases[] = {
-        {"header only", version1(5, 0), "Y", 0, 0, 0},
-        {"two of six lines", version1(5, 2), "Y", 0, 0, 1},
-        {"cut inside a line", version1(5, 3).substr(0, version1(5, 3).size() - 30), "Y", 0, 0, 2},
-        {"count for three files, one line", version1(999, 1), "Y", 0, 2, 0},
-        {"declined", version1(5, 6), "n", EXIT_VERSION1_DECLINED, 0, -1},
-        {"declined by Escape", version1(5, 6), "\x1b", EXIT_VERSION1_DECLINED, 0, -1},
+        {"header only", version1_file_text(5, 0, 50), "Y", 0, 0, 0},
+        {"two of six lines", version1_file_text(5, 2, 50), "Y", 0, 0, 1},
+        {"cut inside a line",
+         version1_file_text(5, 3, 50).substr(0, version1_file_text(5, 3, 50).size() - 30), "Y", 0,
+         0, 2},
+        {"count for three files, one line", version1_file_text(999, 1, 50), "Y", 0, 2, 0},
+        {"declined", version1_file_text(5, 6, 50), "n", EXIT_VERSION1_DECLINED, 0, -1},
+        {"declined by Escape", version1_file_text(5, 6, 50), "\x1b", EXIT_VERSION1_DECLINED, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,21 +48,6 @@ ChildEnd run_child(const std::function<int()>& body) {
     return ::run_child([&] { _exit(body()); }, 20, false);
 }
 
-std::string version1_file(unsigned n) {
-    char head[128];
-    std::snprintf(head, sizeof head,
-                  "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
-    std::string text = head;
-    for (unsigned i = 0; i <= n; ++i) {
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "\" \"%u  \"-\"1.0  \"+\"%u.0  \"+\"900.0  \"%-20.20s\" \r\n",
-                      i ? 100 + i : 0, 900 - i, "twenty characters!!!");
-        text += line;
-    }
-    return text;
-}
-
 // One operation: the files it starts from, what it loads first, what it does.
 struct Operation {
     const char* what;
@@ -135,7 +120,7 @@ std::vector<Operation> operations() {
          },
          [] { return kept_register([] { return close_full_file(499); }); }});
     ops.push_back({"conversion of a version-1 file",
-                   {{"checking.act", version1_file(700)}},
+                   {{"checking.act", version1_file_text(700, 701, 900)}},
                    [] {},
                    [] {
                        headless_reset();

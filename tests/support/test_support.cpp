@@ -154,6 +154,21 @@ std::string series_file_text(const char* prev, const char* next, bool active, un
     return text;
 }
 
+std::string version1_file_text(unsigned n, unsigned lines, unsigned long start) {
+    char head[96];
+    std::snprintf(head, sizeof head,
+                  "1.00  checking.act  checking.act \r\n%4u   06/15/90   14:30:00\r\n", n);
+    std::string text = head;
+    for (unsigned i = 0; i < lines; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "\" \"%u  \"-\"1.0  \"+\"%lu.0  \"+\"%lu.0  \"%-20.20s\" \r\n",
+                      i ? 100 + i : 0, start - i, start, "twenty characters!!!");
+        text += line;
+    }
+    return text;
+}
+
 void fresh_register(bool active) {
     clear_register();
     reset_register_for_load();

@@ -40,6 +40,11 @@ std::string series_file_text(const char* prev, const char* next, bool active, un
                              unsigned first, unsigned long start,
                              const char* row0_comment = "Carry-over.",
                              const char* check_comment = "check", unsigned mark_every = 0);
+// A version-1 file counting n entries in its header, followed by `lines`
+// entry lines (0 on): checks of 1.00 numbered from 101 after row 0, the
+// total counting down from `start`, the balance at `start`, each comment
+// the whole 20 characters.
+std::string version1_file_text(unsigned n, unsigned lines, unsigned long start);
 // A cleared Register ready for a load, as the active file or a closed one.
 void fresh_register(bool active);
 // Loads the account file name into a cleared register, as the active file
