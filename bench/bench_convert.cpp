@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,42 +95,13 @@ BENCHMARK(BM_FloorConvert)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-double elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-        .count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The machine is shared: a conversion and a floor run taken back to back
-// see the same load, so the ratio of each pair is steadier than the ratio
-// of two medians taken seconds apart.
 void paired_ratio(int pairs) {
-    std::vector<double> ratios;
-    for (int i = 0; i < pairs; ++i) {
-        // Which goes first alternates, so that neither always pays for the
-        // other's writes still on their way to the disk.
-        double convert = 0;
-        double floor = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            fresh_directory();
-            auto start = std::chrono::steady_clock::now();
-            if ((turn == 0) == (i % 2 == 0)) {
-                convert_version1_entries(v1_entries, "checking.act", ENTRIES);
-                convert = elapsed_ms(start);
-            } else {
-                floor_convert();
-                floor = elapsed_ms(start);
-            }
-        }
-        ratios.push_back(convert / floor);
-    }
+    PairedRuns r = paired_runs(
+        pairs, [] { convert_version1_entries(v1_entries, "checking.act", ENTRIES); }, floor_convert,
+        fresh_directory);
     std::printf("paired runs: %d, median ratio %.2f (lowest %.2f, highest %.2f)\n", pairs,
-                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+                median(r.ratios), *std::min_element(r.ratios.begin(), r.ratios.end()),
+                *std::max_element(r.ratios.begin(), r.ratios.end()));
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {

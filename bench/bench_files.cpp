@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,46 +115,15 @@ BENCHMARK(BM_SeriesUpdate)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(
 BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 // clang-format on
 
-double elapsed_ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-        .count();
-}
-
-// The disk is shared: a save and its floor taken back to back see the same
-// load, so the ratio of each pair is steadier than that of two medians.
 void paired_ratio(const char* what, int pairs, const std::function<void()>& save,
                   const std::function<void()>& floor) {
-    std::vector<double> ratios, saves, floors;
-    for (int i = 0; i < pairs; ++i) {
-        // Which goes first alternates, so that neither always pays for the
-        // other's writes still on their way to the disk.
-        double a = 0;
-        double b = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            bool save_turn = (turn == 0) == (i % 2 == 0);
-            auto start = std::chrono::steady_clock::now();
-            if (save_turn) {
-                save();
-                a = elapsed_ms(start);
-            } else {
-                floor();
-                b = elapsed_ms(start);
-            }
-        }
-        saves.push_back(a);
-        floors.push_back(b);
-        ratios.push_back(a / b);
-    }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    PairedRuns r = paired_runs(pairs, save, floor);
     std::printf(
         "paired %-14s %2d pairs: save median %9.3f ms, floor median %9.3f ms, median ratio %.2f "
         "(%.2f to %.2f)\n",
-        what, pairs, median(saves), median(floors), median(ratios),
-        *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()));
+        what, pairs, median(r.saves), median(r.floors), median(r.ratios),
+        *std::min_element(r.ratios.begin(), r.ratios.end()),
+        *std::max_element(r.ratios.begin(), r.ratios.end()));
 }
 
 // Keeps the medians so that the ratios can be printed at the end.

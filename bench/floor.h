@@ -1,15 +1,19 @@
 // Plain file calls shared by the benchmarks: their work directory, making
-// their input files, reading them back, and the floor a save is measured
-// against. Each benchmark is its own program, so these are inline here rather
-// than in a library.
+// their input files, reading them back, the floor a save is measured
+// against, and runs of a save paired with its floor. Each benchmark is its own program, so these
+// are inline here rather than in a library.
 #pragma once
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 inline void write_plain(const std::string& name, const std::string& bytes) {
     FILE* f = std::fopen(name.c_str(), "wb");
@@ -78,4 +82,52 @@ inline std::filesystem::path enter_work_directory() {
     std::filesystem::current_path(dir);
     std::printf("files in %s\n", dir.c_str());
     return dir;
+}
+
+inline double elapsed_ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The times of each pair in milliseconds, and the ratio of each pair.
+struct PairedRuns {
+    std::vector<double> saves;
+    std::vector<double> floors;
+    std::vector<double> ratios;
+};
+
+// The disk is shared: a save and its floor taken back to back see the same
+// load, so the ratio of each pair is steadier than that of two medians taken
+// seconds apart. before (when given) runs untimed before each of the two.
+inline PairedRuns paired_runs(int pairs, const std::function<void()>& save,
+                              const std::function<void()>& floor,
+                              const std::function<void()>& before = {}) {
+    PairedRuns runs;
+    for (int i = 0; i < pairs; ++i) {
+        // Which goes first alternates, so that neither always pays for the
+        // other's writes still on their way to the disk.
+        double a = 0;
+        double b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if (before) before();
+            bool save_turn = (turn == 0) == (i % 2 == 0);
+            auto start = std::chrono::steady_clock::now();
+            if (save_turn) {
+                save();
+                a = elapsed_ms(start);
+            } else {
+                floor();
+                b = elapsed_ms(start);
+            }
+        }
+        runs.saves.push_back(a);
+        runs.floors.push_back(b);
+        runs.ratios.push_back(a / b);
+    }
+    return runs;
 }
