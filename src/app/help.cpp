@@ -1,16 +1,11 @@
 #include "app/help.h"
 
 #include "console/console.h"
+#include "menus/help_pages.h"
 #include "screen/layout.h"
 #include "screen/screen.h"
 
 namespace {
-
-// One key; an extended key's scan code is read with it so that it cannot
-// reach whoever reads the keyboard next.
-void wait_for_key() {
-    if (read_key() == 0) read_key();
-}
 
 // The general page: its headings are highlighted, the rest is plain.
 struct HelpPiece {

@@ -5,12 +5,6 @@
 
 namespace {
 
-// One key; an extended key's scan code is read with it so that it cannot
-// reach whoever reads the keyboard next.
-void wait_for_key() {
-    if (read_key() == 0) read_key();
-}
-
 // 18 lines for the 18 rows of the register area; the last has no line end,
 // so the area never scrolls.
 const char* const ENTERING_HELP =
@@ -65,6 +59,10 @@ void show_area_page(const char* page) {
 }
 
 }  // namespace
+
+void wait_for_key() {
+    if (read_key() == 0) read_key();
+}
 
 const char* help_entering_page() {
     return ENTERING_HELP;
