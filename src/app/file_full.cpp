@@ -63,19 +63,14 @@ int advance_entry(int& index) {
 
 void continue_in_new_file(LoopView& view) {
     // Everything that can refuse the continuation is settled before anything is
-    // written, so a refusal leaves the account on disk as it was.
-    if (closing_refused()) {
-        drop_last_slot_amount();
-        highlight_row(view.current_index, view.screen_row);
-        draw_header_values();
-        return;
-    }
-    int result = close_full_file(view.current_index);
+    // written, so a refusal leaves the account on disk as it was. Refused here
+    // or by the disk, the full file stays, slot 499 a new-entry row again as
+    // when the continuation is declined: the file never holds a 501st row.
+    bool refused = closing_refused();
+    int result = refused ? SAVE_FAILED : close_full_file(view.current_index);
     if (result == SAVE_FAILED) {
-        // The full file as it was on disk, slot 499 a new-entry row again as
-        // when the continuation is declined: the file never holds a 501st row.
         drop_last_slot_amount();
-        report_save_result(result);
+        if (!refused) report_save_result(result);
         highlight_row(view.current_index, view.screen_row);
         draw_header_values();
         return;
