@@ -10,12 +10,10 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +37,7 @@
 #include "files/transaction.h"
 #include "register/register.h"
 #include "support/child_run.h"
+#include "support/failing_calls.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 
@@ -362,19 +361,6 @@ bool writes_to_disk(const user_regs_struct& regs) {
     }
 }
 
-// A traced process cannot be stopped by the leak checker of a sanitizer
-// build, which would then end it with status 1 instead of its own (a run
-// that ends through end_process or fatal_exit, not _exit).
-bool traced_child = false;
-
-}  // namespace
-
-extern "C" int __lsan_is_turned_off() {
-    return traced_child ? 1 : 0;
-}
-
-namespace {
-
 struct FullDiskRun {
     int status;  // the child's exit status, or 1000 + signal
     int calls;   // writing calls it made
@@ -385,58 +371,19 @@ struct FullDiskRun {
 // link call fails with EPERM as on vfat (not counted: it writes nothing).
 FullDiskRun run_with_disk_full_at(const std::function<int()>& op, int fail_at,
                                   bool without_links = false) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        traced_child = true;
+    FullDiskRun run{-1, 0};
+    auto quiet = [&op] {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        _exit(op());
-    }
-    FullDiskRun run{-1, 0};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    bool failing = false;
-    int failing_error = ENOSPC;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
-        if (waitpid(pid, &status, 0) < 0) return run;
-        if (WIFEXITED(status)) {
-            run.status = WEXITSTATUS(status);
-            return run;
-        }
-        if (WIFSIGNALED(status)) {
-            run.status = 1000 + WTERMSIG(status);
-            return run;
-        }
-        if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80)) continue;
-        user_regs_struct regs;
-        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-        if (failing) {  // the exit of the call skipped at its entry
-            regs.rax = static_cast<unsigned long long>(-failing_error);
-            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-            failing = false;
-            continue;
-        }
-        // At a call's entry rax holds -ENOSYS; anything else is its exit.
-        if (static_cast<long long>(regs.rax) != -ENOSYS || !writes_to_disk(regs)) continue;
+        return op();
+    };
+    run.status = run_with_failing_calls(quiet, [&](pid_t, const user_regs_struct& regs) {
+        if (!writes_to_disk(regs)) return 0;
         long nr = static_cast<long>(regs.orig_rax);
-        bool link_call = nr == SYS_link || nr == SYS_linkat;
-        if (without_links && link_call) {
-            failing_error = EPERM;
-        } else if (++run.calls == fail_at) {
-            failing_error = ENOSPC;
-        } else {
-            continue;
-        }
-        regs.orig_rax = static_cast<unsigned long long>(-1);
-        ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-        failing = true;
-    }
+        if (without_links && (nr == SYS_link || nr == SYS_linkat)) return EPERM;
+        return ++run.calls == fail_at ? ENOSPC : 0;
+    });
+    return run;
 }
 
 void restore(const Files& files) {

@@ -11,11 +11,9 @@
 #include <linux/seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +32,7 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "support/child_run.h"
+#include "support/failing_calls.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
 
@@ -274,59 +273,16 @@ TEST_F(Transactions, FileLargerThanAnyAccountIsRefused) {
                 "Spurious file checking.act exists");
 }
 
-// A traced process cannot be stopped by the leak checker of a sanitizer
-// build, which would then end it with status 1 instead of its own.
-bool traced_child = false;
-
-}  // namespace
-
-extern "C" int __lsan_is_turned_off() {
-    return traced_child ? 1 : 0;
-}
-
-namespace {
-
 // Runs op in a traced child whose fsync of a directory fails with EIO, as a
 // network mount may answer after the renames; the child's exit status.
 int with_failing_directory_sync(const std::function<int()>& op) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        traced_child = true;
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        _exit(op());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    bool failing = false;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
-        if (waitpid(pid, &status, 0) < 0) return -1;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-        if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80)) continue;
-        user_regs_struct regs;
-        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-        if (failing) {  // the exit of the call skipped below
-            regs.rax = static_cast<unsigned long long>(-EIO);
-            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-            failing = false;
-            continue;
-        }
+    return run_with_failing_calls(op, [](pid_t pid, const user_regs_struct& regs) {
         long nr = static_cast<long>(regs.orig_rax);
-        if (nr != SYS_fsync && nr != SYS_fdatasync) continue;
-        if (static_cast<long long>(regs.rax) != -ENOSYS) continue;  // an exit stop
+        if (nr != SYS_fsync && nr != SYS_fdatasync) return 0;
         std::string fd_path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(regs.rdi);
         struct stat st;
-        if (stat(fd_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            regs.orig_rax = static_cast<unsigned long long>(-1);
-            ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
-            failing = true;
-        }
-    }
+        return stat(fd_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
+    });
 }
 
 TEST_F(Transactions, DirectorySyncFailingAfterTheRenamesIsNotAFailedWrite) {
