@@ -27,17 +27,3 @@ int read_statement(const std::string& path, const CsvOptions& options, Statement
     if (looks_like_ofx(text)) return read_ofx_statement(path, text, out, error);
     return read_csv_statement(path, text, options, out, error);
 }
-
-std::string trimmed(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
-uint32_t statement_check_number(const std::string& text) {
-    if (text.empty() || text.size() > 9) return 0;
-    for (char c : text)
-        if (c < '0' || c > '9') return 0;
-    return static_cast<uint32_t>(std::stoul(text));
-}

@@ -53,9 +53,3 @@ int read_csv_statement(const std::string& path, const std::string& text, const C
 
 // The roles --column accepts.
 bool known_column_role(const std::string& role);
-
-// What the readers share: text without the blanks and line ends around it,
-// and a check number as the bank writes it, digits only and at most nine of
-// them (0 for anything else).
-std::string trimmed(const std::string& text);
-uint32_t statement_check_number(const std::string& text);

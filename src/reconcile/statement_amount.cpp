@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "reconcile/statement.h"
-
 namespace {
 
 constexpr uint64_t DOLLAR_LIMIT = 2147483648ull;  // 2^31: the register's arithmetic
@@ -93,4 +91,18 @@ bool money_from_double(double value, Money& out) {
     out = make_money(std::signbit(value) ? '-' : '+', static_cast<uint32_t>(cents / 100),
                      static_cast<uint16_t>(cents % 100));
     return true;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::string();
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+
+uint32_t statement_check_number(const std::string& text) {
+    if (text.empty() || text.size() > 9) return 0;
+    for (char c : text)
+        if (c < '0' || c > '9') return 0;
+    return static_cast<uint32_t>(std::stoul(text));
 }

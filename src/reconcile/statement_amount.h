@@ -1,5 +1,7 @@
-// Amounts as banks write them, read into Money without floating point.
+// Fields as banks write them: amounts read into Money without floating
+// point, check numbers, text with blanks around it.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "register/register.h"
@@ -18,3 +20,9 @@ bool parse_statement_amount(const std::string& text, bool decimal_comma, Money& 
 // False for a value not within a thousandth of a cent of a whole cent, or
 // too large for the register.
 bool money_from_double(double value, Money& out);
+
+// What the readers share: text without the blanks and line ends around it,
+// and a check number as the bank writes it, digits only and at most nine of
+// them (0 for anything else).
+std::string trimmed(const std::string& text);
+uint32_t statement_check_number(const std::string& text);
