@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/convert_question.h"
+#include "app/open_account_file.h"
 #include "console/clock.h"
 #include "console/headless.h"
 #include "files/account_file.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "export/money_text.h"
 #include "reconcile/statement.h"
 #include "reconcile/statement_amount.h"
+#include "series/money_text.h"
 
 namespace {
 

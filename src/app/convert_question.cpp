@@ -2,11 +2,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
 
 #include "console/console.h"
-#include "files/account_file.h"
-#include "files/convert_v1.h"
 #include "screen/layout.h"
 #include "screen/screen.h"
 
@@ -76,12 +73,4 @@ char ask_convert_version1() {
     // after the whole conversion.
     console_show_now();
     return answer;
-}
-
-void open_account_file(const char* name) {
-    std::string entries;
-    while (load_account_file(name, &entries) == LOAD_VERSION1) {
-        if (ask_convert_version1() == 'N') end_process(EXIT_VERSION1_DECLINED);
-        convert_version1_file(entries, name);
-    }
 }

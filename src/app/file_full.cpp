@@ -8,7 +8,7 @@
 #include "files/file_names.h"
 #include "files/save.h"
 #include "files/series.h"
-#include "menus/prompts.h"
+#include "prompt/prompts.h"
 #include "register/register.h"
 #include "screen/screen.h"
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/convert_question.h"
 #include "app/file_full.h"
 #include "app/help.h"
 #include "app/new_account.h"
+#include "app/open_account_file.h"
 #include "app/save_notice.h"
 #include "console/console.h"
 #include "editing/amount_editor.h"
@@ -18,11 +18,11 @@
 #include "files/account_lock.h"
 #include "files/file_names.h"
 #include "files/save.h"
-#include "menus/edit_result.h"
 #include "menus/escape_menu.h"
 #include "menus/help_pages.h"
-#include "menus/prompts.h"
 #include "print/printer_cups.h"
+#include "prompt/edit_result.h"
+#include "prompt/prompts.h"
 #include "register/register.h"
 #include "screen/screen.h"
 

@@ -13,7 +13,7 @@
 #include "editing/check_number.h"
 #include "files/account_file.h"
 #include "files/save.h"
-#include "menus/edit_result.h"
+#include "prompt/edit_result.h"
 #include "register/register.h"
 
 namespace {

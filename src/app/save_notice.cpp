@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "files/account_file.h"
 #include "files/save.h"
-#include "menus/prompts.h"
+#include "prompt/prompts.h"
 
 bool last_save_failed = false;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "menus/edit_result.h"
-#include "menus/prompts.h"
+#include "prompt/edit_result.h"
+#include "prompt/prompts.h"
 #include "register/register.h"
 #include "screen/screen.h"
 

@@ -1,7 +1,7 @@
 #include "editing/check_number.h"
 
 #include "console/console.h"
-#include "menus/prompts.h"
+#include "prompt/prompts.h"
 #include "screen/screen.h"
 
 namespace {

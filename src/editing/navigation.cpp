@@ -8,7 +8,7 @@
 #include "editing/check_number.h"
 #include "editing/comment.h"
 #include "editing/loop_view.h"
-#include "menus/prompts.h"
+#include "prompt/prompts.h"
 #include "register/register.h"
 #include "screen/layout.h"
 #include "screen/screen.h"

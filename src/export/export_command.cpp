@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "export/account_series.h"
 #include "export/export_writers.h"
+#include "series/account_series.h"
 
 namespace {
 

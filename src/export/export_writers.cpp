@@ -1,10 +1,8 @@
 #include "export/export_writers.h"
 
-#include <cstring>
-
-#include "console/cp437.h"
-#include "export/money_text.h"
-#include "export/series_dates.h"
+#include "series/comment_utf8.h"
+#include "series/money_text.h"
+#include "series/series_dates.h"
 
 namespace {
 
@@ -38,7 +36,7 @@ void append_csv_row(std::string& out, const SeriesFile& f, int row) {
                                   signed_decimal_text(e.amount),
                                   signed_decimal_text(e.total),
                                   signed_decimal_text(e.balance),
-                                  comment_text(e.comment)};
+                                  comment_utf8(e.comment)};
     bool first = true;
     for (const std::string& field : fields) {
         if (!first) out += ',';
@@ -68,7 +66,7 @@ void append_posting(std::string& out, const std::string& account, const std::str
 
 // A description both tools read alike: hledger would start a comment at ';'.
 std::string journal_description(const char* comment) {
-    std::string text = comment_text(comment);
+    std::string text = comment_utf8(comment);
     for (char& c : text)
         if (c == ';') c = ',';
     return text;
@@ -95,20 +93,6 @@ void append_transaction(std::string& out, const CalendarDate& date, bool cleared
 }
 
 }  // namespace
-
-std::string comment_text(const char* comment) {
-    std::string out;
-    size_t n = strnlen(comment, 20);
-    while (n > 0 && (comment[n - 1] == ' ' || comment[n - 1] == '\0')) --n;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(comment[i]);
-        if (c >= 0x20 && c < 0x7F)
-            out += static_cast<char>(c);
-        else
-            append_glyph_utf8(out, c);
-    }
-    return out;
-}
 
 bool valid_ledger_account(const std::string& name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;

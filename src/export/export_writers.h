@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "export/account_series.h"
+#include "series/account_series.h"
 
 // The account name used when none is given.
 constexpr const char* DEFAULT_LEDGER_ACCOUNT = "Assets:Checking";
@@ -20,7 +20,3 @@ int export_ledger_text(const AccountSeries& series, const std::string& account, 
 // Whether name can be a ledger account: printable, no two blanks or a tab
 // (they end the name in a posting), no blank at either end.
 bool valid_ledger_account(const std::string& name);
-
-// A comment as UTF-8 text: each byte as the glyph the screen shows for it,
-// trailing blanks dropped.
-std::string comment_text(const char* comment);

@@ -5,11 +5,11 @@
 
 #include "console/console.h"
 #include "editing/check_number.h"
-#include "menus/edit_result.h"
 #include "menus/help_pages.h"
-#include "menus/prompts.h"
-#include "print/report.h"
+#include "prompt/edit_result.h"
+#include "prompt/prompts.h"
 #include "register/register.h"
+#include "reports/report.h"
 #include "screen/layout.h"
 #include "screen/screen.h"
 

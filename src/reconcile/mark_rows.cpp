@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/money_text.h"
 #include "files/account_file.h"
 #include "files/file_names.h"
 #include "files/save.h"
 #include "files/transaction.h"
+#include "series/money_text.h"
 
 namespace {
 

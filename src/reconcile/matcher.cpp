@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "export/money_text.h"
+#include "series/money_text.h"
 
 const Entry& entry_at(const AccountSeries& series, const RowRef& r) {
     return series.files[static_cast<size_t>(r.file)].data.slots[r.row];

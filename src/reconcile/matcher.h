@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
-#include "export/account_series.h"
 #include "reconcile/statement.h"
+#include "series/account_series.h"
 
 // A row of the series: the file's index in AccountSeries::files, the slot.
 struct RowRef {

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "export/account_series.h"
 #include "files/account_lock.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
 #include "reconcile/statement.h"
 #include "reconcile/statement_amount.h"
+#include "series/account_series.h"
 
 namespace {
 

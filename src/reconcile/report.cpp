@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "export/export_writers.h"
-#include "export/money_text.h"
+#include "series/comment_utf8.h"
+#include "series/money_text.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ std::string format_reconcile_report(const AccountSeries& series, const Statement
     for (const RowRef& r : result.outstanding) {
         const Entry& e = entry_at(series, r);
         sections[4].lines.push_back({row_name(series, r), check_text(e.number),
-                                     register_money_text(e.amount), "", comment_text(e.comment)});
+                                     register_money_text(e.amount), "", comment_utf8(e.comment)});
     }
 
     size_t where_w = 0, number_w = 4, amount_w = 8;

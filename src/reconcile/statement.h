@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "export/series_dates.h"
 #include "register/register.h"
+#include "series/series_dates.h"
 
 // One transaction the bank lists.
 struct StatementItem {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/open_account_file.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"

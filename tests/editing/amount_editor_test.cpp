@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "menus/edit_result.h"
+#include "prompt/edit_result.h"
 #include "register/register.h"
 #include "screen/screen.h"
 #include "support/register_builder.h"

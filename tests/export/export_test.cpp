@@ -4,8 +4,8 @@
 
 #include "command_capture.h"
 #include "export/export_command.h"
-#include "export/money_text.h"
-#include "export/series_dates.h"
+#include "series/money_text.h"
+#include "series/series_dates.h"
 #include "series_maker.h"
 #include "support/money_check.h"
 #include "support/test_support.h"

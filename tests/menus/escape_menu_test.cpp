@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "console/headless.h"
-#include "menus/edit_result.h"
 #include "print/printer.h"
-#include "print/small_register.h"
+#include "prompt/edit_result.h"
 #include "register/register.h"
+#include "reports/small_register.h"
 #include "screen/screen.h"
 #include "support/memory_printer.h"
 #include "support/register_builder.h"

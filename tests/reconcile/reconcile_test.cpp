@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "command_capture.h"
-#include "export/account_series.h"
-#include "export/money_text.h"
-#include "export/series_dates.h"
 #include "reconcile/matcher.h"
 #include "reconcile/reconcile_command.h"
 #include "reconcile/statement.h"
+#include "series/account_series.h"
+#include "series/money_text.h"
+#include "series/series_dates.h"
 #include "series_maker.h"
 #include "statement_files.h"
 #include "support/money_check.h"

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/convert_question.h"
 #include "app/main_loop.h"
+#include "app/open_account_file.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"

@@ -1,11 +1,11 @@
-#include "print/report.h"
+#include "reports/report.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "console/clock.h"
-#include "menus/prompts.h"
 #include "print/printer.h"
+#include "prompt/prompts.h"
 #include "register/register.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The prompt-line questions and notices: texts, keys, wipes, cursor.
-#include "menus/prompts.h"
+#include "prompt/prompts.h"
 
 #include <gtest/gtest.h>
 

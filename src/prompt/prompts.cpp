@@ -1,4 +1,4 @@
-#include "menus/prompts.h"
+#include "prompt/prompts.h"
 
 #include <cstring>
 

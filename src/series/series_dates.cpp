@@ -1,4 +1,4 @@
-#include "export/series_dates.h"
+#include "series/series_dates.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "print/report.h"
+#include "reports/report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "console/headless.h"
 #include "print/printer.h"
-#include "print/small_register.h"
 #include "register/register.h"
+#include "reports/small_register.h"
 #include "support/child_run.h"
 #include "support/memory_printer.h"
 #include "support/register_builder.h"

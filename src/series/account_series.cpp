@@ -1,4 +1,4 @@
-#include "export/account_series.h"
+#include "series/account_series.h"
 
 #include <sys/stat.h>
 

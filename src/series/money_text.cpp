@@ -1,4 +1,4 @@
-#include "export/money_text.h"
+#include "series/money_text.h"
 
 #include <cstdio>
 
