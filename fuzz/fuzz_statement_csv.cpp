@@ -8,7 +8,7 @@
 
 #include "reconcile/statement.h"
 #include "reconcile/statement_amount.h"
-#include "series/money_text.h"
+#include "register/money.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "export/export_writers.h"
 
+#include "register/money.h"
 #include "series/comment_utf8.h"
-#include "series/money_text.h"
 #include "series/series_dates.h"
 
 namespace {

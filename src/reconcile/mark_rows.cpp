@@ -7,7 +7,7 @@
 #include "files/file_names.h"
 #include "files/save.h"
 #include "files/transaction.h"
-#include "series/money_text.h"
+#include "register/money.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "series/money_text.h"
+#include "register/money.h"
 
 const Entry& entry_at(const AccountSeries& series, const RowRef& r) {
     return series.files[static_cast<size_t>(r.file)].data.slots[r.row];

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "register/money.h"
 #include "series/comment_utf8.h"
-#include "series/money_text.h"
 
 namespace {
 

@@ -39,46 +39,6 @@ void reset_register_for_load() {
     show_mode = 1;
 }
 
-static char flip(char sign) {
-    return sign == '-' ? '+' : '-';
-}
-
-Money add_money(Money v, Money a) {
-    Money r;
-    r.sign = v.sign;
-    if (v.sign == a.sign) {
-        uint16_t cents = static_cast<uint16_t>(v.cents + a.cents);
-        uint32_t dollars = v.dollars + a.dollars;
-        if (cents > 99) {
-            cents = static_cast<uint16_t>(cents - 100);
-            dollars += 1;
-        }
-        r.dollars = dollars;
-        r.cents = cents;
-        return r;
-    }
-    // Differences are taken as signed 32-bit dollars and signed 16-bit cents;
-    // negation goes through unsigned so that no step is undefined.
-    int32_t dollars = static_cast<int32_t>(v.dollars - a.dollars);
-    int16_t cents = static_cast<int16_t>(v.cents - a.cents);
-    if (dollars < 0) {
-        dollars = static_cast<int32_t>(0u - static_cast<uint32_t>(dollars));
-        cents = static_cast<int16_t>(-cents);
-        r.sign = flip(r.sign);
-    }
-    if (dollars == 0 && cents < 0) {
-        cents = static_cast<int16_t>(-cents);
-        r.sign = flip(r.sign);
-    }
-    if (cents < 0) {
-        dollars -= 1;
-        cents = static_cast<int16_t>(cents + 100);
-    }
-    r.dollars = static_cast<uint32_t>(dollars);
-    r.cents = static_cast<uint16_t>(cents);
-    return r;
-}
-
 void accumulate_row(Column column, int i) {
     if (i < 1 || i >= ENTRY_SLOTS) return;
     column_value(column, i) = add_money(column_value(column, i - 1), reg.slots[i].amount);
@@ -216,12 +176,4 @@ void renumber_checks_from(int r, uint16_t first) {
         reg.slots[j].number = next;
         next = static_cast<uint16_t>(next + 1);
     }
-}
-
-Money make_money(char sign, uint32_t dollars, uint16_t cents) {
-    return Money{sign, dollars, cents};
-}
-
-bool money_equal(Money a, Money b) {
-    return a.sign == b.sign && a.dollars == b.dollars && a.cents == b.cents;
 }

@@ -1,14 +1,9 @@
-// The one in-memory register of the open account file, its money type and
-// the arithmetic that keeps totals, balances and check numbers consistent.
+// The one in-memory register of the open account file and the arithmetic
+// that keeps totals, balances and check numbers consistent.
 #pragma once
 #include <cstdint>
 
-// Sign and magnitude; a zero keeps the sign it was reached with.
-struct Money {
-    char sign;  // '+' or '-'
-    uint32_t dollars;
-    uint16_t cents;  // 0..99, an integer count of cents
-};
+#include "register/money.h"
 
 // One slot of the file: a row of the register.
 struct Entry {
@@ -55,8 +50,6 @@ void clear_register();
 // Slot defaults before each load; also resets confirm_entry and show_mode.
 void reset_register_for_load();
 
-// v + a, exact to the cent; the one sum of the program.
-Money add_money(Money v, Money a);
 // Row i's column becomes the row above's plus row i's amount.
 void accumulate_row(Column column, int i);
 // Every total after row r from the rows above it.
@@ -79,7 +72,3 @@ bool apply_row_change(int r, bool row_is_check);
 // Row r takes number first, and the unbroken run of numbers after it
 // follows on.
 void renumber_checks_from(int r, uint16_t first);
-
-// Helpers for building values in code and tests.
-Money make_money(char sign, uint32_t dollars, uint16_t cents);
-bool money_equal(Money a, Money b);  // sign included: -0.00 != +0.00

@@ -108,12 +108,7 @@ void deliver_job() {
 int compare_money(int a, int b, int column) {
     const Money& x = column_value(static_cast<Column>(column), a);
     const Money& y = column_value(static_cast<Column>(column), b);
-    if (x.sign != y.sign) return x.sign == '-' ? -1 : 1;
-    int s = x.sign == '+' ? 1 : -1;
-    // Unsigned, so that sums of four billion dollars and more still order.
-    if (x.dollars != y.dollars) return x.dollars > y.dollars ? s : -s;
-    if (x.cents != y.cents) return x.cents > y.cents ? s : -s;
-    return 0;
+    return compare_money_values(x, y);
 }
 
 int find_low_entry(int start, int column) {

@@ -88,10 +88,9 @@ std::string frame_row(int line) {
 
 // The money text "dollars.cents sign" with at least `width` dollar places.
 std::string money_text(const Money& m, int width) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%*lu.%.2hu%c", width, static_cast<unsigned long>(m.dollars),
-                  static_cast<unsigned short>(m.cents), shown(m.sign));
-    return buf;
+    std::string text = register_money_text(m, width);
+    text.back() = shown(text.back());
+    return text;
 }
 
 // The comment as the last column shows it: 19 cells, left-aligned.

@@ -4,7 +4,7 @@
 
 #include "command_capture.h"
 #include "export/export_command.h"
-#include "series/money_text.h"
+#include "register/money.h"
 #include "series/series_dates.h"
 #include "series_maker.h"
 #include "support/money_check.h"

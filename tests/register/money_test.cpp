@@ -1,3 +1,5 @@
+#include "register/money.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +66,73 @@ TEST(MoneyEqual, SignOfZeroCounts) {
     EXPECT_FALSE(money_equal(make_money('+', 0, 0), make_money('-', 0, 0)));
     EXPECT_FALSE(money_equal(make_money('+', 1, 5), make_money('+', 1, 50)));
     EXPECT_TRUE(money_equal(make_money('-', 7, 7), make_money('-', 7, 7)));
+}
+
+// Every text form of one value: the register's with and without a width, the
+// signed decimal; and the value read back from the signed decimal by the
+// arithmetic (0 minus it, twice) to the same text.
+struct TextCase {
+    Money m;
+    const char* register_text;
+    const char* register_width_7;
+    const char* signed_decimal;
+};
+
+TEST(MoneyText, EverySignBothZerosSmallCentsAndTheLargestAmounts) {
+    const TextCase cases[] = {
+        {{'+', 0, 0}, "0.00+", "      0.00+", "0.00"},
+        {{'-', 0, 0}, "0.00-", "      0.00-", "-0.00"},
+        {{'+', 0, 5}, "0.05+", "      0.05+", "0.05"},
+        {{'-', 25, 5}, "25.05-", "     25.05-", "-25.05"},
+        {{'+', 25, 50}, "25.50+", "     25.50+", "25.50"},
+        {{'-', 1, 99}, "1.99-", "      1.99-", "-1.99"},
+        {{'+', 9999999, 99}, "9999999.99+", "9999999.99+", "9999999.99"},
+        {{'+', 12345678, 90}, "12345678.90+", "12345678.90+", "12345678.90"},
+        {{'-', 4294967295u, 99}, "4294967295.99-", "4294967295.99-", "-4294967295.99"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.register_text);
+        EXPECT_EQ(register_money_text(c.m), c.register_text);
+        EXPECT_EQ(register_money_text(c.m, 7), c.register_width_7);
+        EXPECT_EQ(signed_decimal_text(c.m), c.signed_decimal);
+        Money twice = negate_money(negate_money(c.m));
+        EXPECT_TRUE(money_equal(twice, c.m));
+        EXPECT_EQ(register_money_text(twice), c.register_text);
+    }
+}
+
+TEST(MoneyText, AnOddSignByteStaysTheLastCharacter) {
+    std::string text = register_money_text(Money{'\0', 3, 4}, 2);
+    ASSERT_EQ(text.size(), 6u);
+    EXPECT_EQ(text.substr(0, 5), " 3.04");
+    EXPECT_EQ(text.back(), '\0');
+}
+
+struct CompareCase {
+    Money a, b;
+    int order;        // compare_money_values(a, b)
+    bool same;        // same_amount(a, b)
+    Money a_minus_b;  // money_difference(a, b)
+};
+
+TEST(MoneyCompare, OrderSameAmountAndDifference) {
+    const CompareCase cases[] = {
+        {{'+', 0, 0}, {'-', 0, 0}, 1, true, {'+', 0, 0}},
+        {{'-', 0, 0}, {'+', 0, 0}, -1, true, {'+', 0, 0}},
+        {{'+', 5, 0}, {'+', 5, 0}, 0, true, {'+', 0, 0}},
+        {{'-', 5, 0}, {'-', 4, 99}, -1, false, {'-', 0, 1}},
+        {{'+', 4, 99}, {'-', 5, 0}, 1, false, {'+', 9, 99}},
+        {{'+', 0, 9}, {'+', 0, 10}, -1, false, {'-', 0, 1}},
+        {{'+', 4294967295u, 0}, {'+', 2147483648u, 0}, 1, false, {'+', 2147483647u, 0}},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(register_money_text(c.a) + " vs " + register_money_text(c.b));
+        EXPECT_EQ(compare_money_values(c.a, c.b), c.order);
+        EXPECT_EQ(compare_money_values(c.b, c.a), -c.order);
+        EXPECT_EQ(same_amount(c.a, c.b), c.same);
+        EXPECT_TRUE(money_equal(money_difference(c.a, c.b), c.a_minus_b))
+            << register_money_text(money_difference(c.a, c.b));
+    }
 }
 
 }  // namespace
