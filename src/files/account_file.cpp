@@ -283,10 +283,6 @@ int load_account_file(const char* name, std::string* version1_entries) {
     return load_file(name, true, version1_entries);
 }
 
-void load_later_file(const char* name) {
-    load_file(name, false, nullptr);
-}
-
 namespace {
 
 void append_format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
