@@ -12,6 +12,7 @@
 #include "app/new_account.h"
 #include "app/save_notice.h"
 #include "console/console.h"
+#include "console/plain_text.h"
 #include "editing/amount_editor.h"
 #include "editing/navigation.h"
 #include "files/account_file.h"
@@ -120,9 +121,7 @@ const char* const MISSING_FILE_NOTICE =
 // one %s, the file name) and goes on editing the open file.
 void refuse_file_change(const LoopView& view, const char* format, const char* name) {
     static char text[80];
-    std::snprintf(text, sizeof text, format, name);
-    for (char* c = text; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 32) *c = '?';
+    std::snprintf(text, sizeof text, format, plain_text(name, PLAIN_FOR_GRID).c_str());
     PromptLine notice{text, nullptr, false, static_cast<int>(std::strlen(text)), nullptr};
     ask_prompt(notice);
     highlight_row(view.current_index, view.screen_row);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "console/plain_text.h"
 #include "export/export_command.h"
 #include "reconcile/reconcile_command.h"
 
@@ -35,13 +36,9 @@ const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Writes text with its control bytes as '?', so that an argument cannot send
-// escape sequences to the terminal.
+// An argument cannot send escape sequences to the terminal either.
 void put_plain(std::FILE* f, const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        std::fputc(c < 0x20 || c == 0x7f ? '?' : c, f);
-    }
+    std::fputs(plain_text(text).c_str(), f);
 }
 
 int usage_error(const FrontDoor& door, const char* what, const char* argument, const char* after) {
