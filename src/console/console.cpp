@@ -7,7 +7,6 @@
 #include <string>
 
 #include "console/console_state.h"
-#include "console/plain_text.h"
 
 namespace {
 
@@ -247,11 +246,9 @@ void fatal_exit(int status, const char* format, ...) {
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    // The names in a message may come from a file: only its own line ends act.
-    for (char c : plain_text(text, PLAIN_FOR_GRID, true)) teletype(static_cast<unsigned char>(c));
+    for (char c : text) teletype(static_cast<unsigned char>(c));
 
     size_t start = text.find_first_not_of('\n');
-    exit_message =
-        start == std::string::npos ? std::string() : plain_text(text.substr(start), PLAIN_FOR_STREAM, true) + "\n";
+    exit_message = start == std::string::npos ? std::string() : text.substr(start) + "\n";
     end_process(status);
 }

@@ -3,7 +3,9 @@
 // Such text may hold control bytes that a terminal obeys (escape sequences
 // that retitle or clear it, or print a line the program never wrote), so
 // every such text is shown through plain_text, in reports and in messages
-// alike, on the screen grid or on a stream.
+// alike, on a prompt line or on a stream. (Cells and fatal messages show
+// control bytes as their code page 437 glyphs, which the terminal backend
+// draws as such.)
 #pragma once
 #include <string>
 

@@ -11,6 +11,7 @@
 
 #include "export/account_series.h"
 #include "files/account_lock.h"
+#include "files/transaction.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
@@ -45,23 +46,26 @@ int enter_account(const std::string& dir, std::string& error) {
         return STATUS_BAD;
     }
     int lock = acquire_account_lock();
-    if (lock == LOCK_HELD_ELSEWHERE) {
-        char line[512];
-        account_in_use_message(line, sizeof line);
-        error = line;
-        while (!error.empty() && error.back() == '\n') error.pop_back();
-        return STATUS_BAD;
-    }
     if (lock == LOCK_NOT_WRITABLE) {
         error = "the account directory " + dir + " cannot be written: nothing can be saved there";
         return STATUS_BAD;
     }
-    if (lock == LOCK_FAILED) {
-        error = "the account's lock cannot be taken: " + std::string(std::strerror(errno));
+    if (lock != LOCK_ACQUIRED) {
+        error = account_lock_refusal(lock);
+        while (!error.empty() && error.back() == '\n') error.pop_back();
         return STATUS_BAD;
     }
-    if (recover_interrupted_saves() != 0) {
-        error = "an interrupted save in " + dir + " could not be finished: " + std::strerror(errno);
+    int recovered = recover_interrupted_saves();
+    if (recovered == RECOVER_UNTRUSTED || recovered == RECOVER_DAMAGED) {
+        error = recovery_report();
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        return STATUS_BAD;
+    }
+    // A damaged record removed is said, as the program says it.
+    std::fputs(recovery_report().c_str(), stderr);
+    if (recovered != RECOVER_OK) {
+        error = "an interrupted save in " + dir + " could not be finished: " + write_problem.file +
+                ": " + write_problem_reason();
         return STATUS_BAD;
     }
     return 0;
