@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "console/plain_text.h"
 #include "export/account_series.h"
+#include "export/series_reading.h"
 #include "files/account_lock.h"
 #include "files/transaction.h"
 #include "reconcile/mark_rows.h"
@@ -27,13 +29,13 @@ const char* const RECONCILE_USAGE =
 constexpr int STATUS_BAD = 2;
 
 int usage_error(const std::string& what) {
-    std::fprintf(stderr, "talveno reconcile: %s\n%s", what.c_str(), RECONCILE_USAGE);
+    std::fprintf(stderr, "talveno reconcile: %s\n%s", plain_text(what).c_str(), RECONCILE_USAGE);
     return STATUS_BAD;
 }
 
-int failure(const std::string& what) {
-    std::fprintf(stderr, "talveno reconcile: %s\n", what.c_str());
-    return STATUS_BAD;
+int failure(const std::string& what, int status = STATUS_BAD) {
+    std::fprintf(stderr, "talveno reconcile: %s\n", plain_text(what).c_str());
+    return status;
 }
 
 // For --mark: the account directory becomes the current one, as the saves
@@ -149,11 +151,12 @@ int reconcile_command(int argc, char** argv) {
     if (mark) {
         start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (enter_account(dir, error) != 0) return failure(error);
-        if (read_account_series(".", series, error) != 0)
-            return failure(dir == "." ? error : account_path(dir, error));
+        int status = read_account_series(".", series, error);
+        if (status != 0) return failure(dir == "." ? error : account_path(dir, error), status);
         series.dir = dir;
-    } else if (read_account_series(dir, series, error) != 0) {
-        return failure(error);
+    } else {
+        int status = read_series_between_saves(dir, series, error);
+        if (status != 0) return failure(error, status);
     }
 
     Reconciliation result;
@@ -162,12 +165,14 @@ int reconcile_command(int argc, char** argv) {
     if (mark) {
         std::string marked;
         if (mark_matched_rows(series, result, marked, error) != 0) {
-            std::fputs(report.c_str(), stdout);
+            std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
             std::fflush(stdout);
             return failure(error);
         }
         report += marked;
     }
+    // Names and comments from the account's files reach the terminal too.
+    report = plain_text(report, PLAIN_FOR_STREAM, true);
     if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() ||
         std::fflush(stdout) != 0)
         return failure("cannot write the standard output");
