@@ -10,7 +10,7 @@
 namespace {
 
 // A save renames a few files; a reader reads at most a thousand small ones.
-constexpr int WAIT_STEPS = 500;
+constexpr int WAIT_STEPS = 200;
 constexpr long WAIT_STEP_NS = 10L * 1000L * 1000L;
 
 }  // namespace
