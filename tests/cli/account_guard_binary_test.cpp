@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,10 @@ TEST_F(AccountGuardBinary, FileSystemWithoutLocksRefusesTheStart) {
             dup2(in, 0);
             dup2(in, 1);
             dup2(err, 2);
+            // A sanitizer build's leak check cannot run in a traced process.
+            const char* options = std::getenv("ASAN_OPTIONS");
+            std::string with = std::string(options ? options : "") + ":detect_leaks=0";
+            setenv("ASAN_OPTIONS", with.c_str(), 1);
             execl(TALVENO_BINARY, TALVENO_BINARY, static_cast<char*>(nullptr));
             return 127;
         },
