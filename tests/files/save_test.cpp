@@ -19,6 +19,7 @@
 #include "register/register.h"
 #include "support/money_check.h"
 #include "support/register_builder.h"
+#include "support/saves.h"
 #include "support/test_support.h"
 
 namespace {
