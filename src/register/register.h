@@ -55,6 +55,11 @@ void clear_register();
 // Slot defaults before each load; also resets confirm_entry and show_mode.
 void reset_register_for_load();
 
+// The largest figure a Money holds is 4,294,967,295.99. add_money sets this
+// when a sum passes it (the stored figure then is not the sum); whoever must
+// refuse such a change clears it first and reads it after.
+extern bool money_overflow;
+
 // v + a, exact to the cent; the one sum of the program.
 Money add_money(Money v, Money a);
 // Row i's column becomes the row above's plus row i's amount.
