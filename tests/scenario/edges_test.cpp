@@ -235,7 +235,10 @@ TEST(Edges, RegressConversionNeverReplacesAClosedFile) {
                                                 " already exists; the account cannot be "
                                                 "converted over it."))
             << r.ascii_screen();
-        EXPECT_EQ(r.files, files) << "a file was written";
+        EXPECT_EQ(r.files.size(), files.size()) << "a file was written";
+        EXPECT_TRUE(r.files.at("checking.act") == files.at("checking.act"))
+            << "the version-1 file was changed";
+        EXPECT_TRUE(r.files.at(c.in_the_way) == files.at(c.in_the_way)) << "the file in the way";
     }
     // With the names free, the same account converts.
     ScenarioResult r = run({{"checking.act", version1_text(600)}}, "xY");
