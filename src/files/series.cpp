@@ -79,7 +79,7 @@ bool last_closed_file_here(char name[13]) {
     while (const dirent* e = readdir(dir)) {
         if (std::strcmp(e->d_name, ACTIVE_FILE_NAME) == 0 || !is_series_name(e->d_name)) continue;
         // Same length and prefix: the names order as their numbers.
-        if (std::strcmp(e->d_name, name) > 0) std::snprintf(name, 13, "%s", e->d_name);
+        if (std::strcmp(e->d_name, name) > 0) std::snprintf(name, 13, "%.12s", e->d_name);
     }
     closedir(dir);
     return name[0] != '\0';
