@@ -230,15 +230,30 @@ int parse_account_text(const std::string& text, size_t* rest_offset) {
     uint32_t count = 0;
     ReadResult got = read_unsigned(in, count, 16, 4);
     if (got == READ_END) return EXIT_HEADER_LINE_2;
+    // A count ends at white space: more digits make a count no file holds,
+    // anything else leaves no count at all.
+    int count_status = got == READ_OK ? 0 : EXIT_HEADER_LINE_2;
+    if (got == READ_OK && peek(in) >= 0 && !is_space(peek(in)))
+        count_status =
+            peek(in) >= '0' && peek(in) <= '9' ? EXIT_TOO_MANY_SLOTS : EXIT_HEADER_LINE_2;
     if (got == READ_OK) {
         reg.entry_count = static_cast<uint16_t>(count);
         if (read_word(in, reg.last_date, 8) && read_word(in, reg.last_time, 8)) skip_space(in);
     }
     if (rest_offset) *rest_offset = in.pos;
-    if (reg.version[0] == '1') return EXIT_VERSION1_DECLINED;
+    const bool version1 = reg.version[0] == '1';
+    // A damaged header is not an empty account: names that are no names of
+    // the series (a name run into the next field, say) leave every later
+    // field out of place, and a count that is not a number reads as none.
+    // The names of a version-1 file are replaced by its conversion.
+    if (!version1 && (!is_series_name(reg.prev_file) || !is_series_name(reg.next_file)))
+        return EXIT_HEADER_LINE_1;
+    if (count_status != 0) return count_status;
+    if (version1) return EXIT_VERSION1_DECLINED;
 
-    // The slots end at 501; a file that claims more is not ours to guess at.
-    if (last_row() > ENTRY_SLOTS - 1) return EXIT_TOO_MANY_SLOTS;
+    // A file holds slots 0 to 499; an active file of 500 (its new-entry row
+    // beyond them) is full. A file that claims more is not ours to guess at.
+    if (reg.entry_count > FILE_CAPACITY) return EXIT_TOO_MANY_SLOTS;
 
     for (int i = 0; i <= reg.entry_count && i < ENTRY_SLOTS; ++i) {
         if (in.eof_met) break;

@@ -27,6 +27,9 @@ void end_on_conversion_failure(Transaction& t, int result) {
     end_on_save_failure(result, MSG_UNFINISHED);
 }
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
+const char* const MSG_NAME_TAKEN =
+    "\n\n%s already exists; the account cannot be converted over it.  Please move it away "
+    "and start over.";
 
 // The slot as it stands before a load, so that a line the file cuts short
 // cannot leave fields of an entry from an earlier file of the series.
@@ -72,6 +75,14 @@ void convert_version1_entries(const std::string& entries_text, const char* name,
         fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_TOO_LARGE, name);
     if (const char* blocked = blocked_backup_name())
         fatal_exit(EXIT_SAVE_CREATE, MSG_BACKUP_BLOCKED, blocked);
+    // A closed file the series would be written over is not the
+    // conversion's to replace: its content would be kept nowhere.
+    for (unsigned long j = 1; j < version1_file_count(n); ++j) {
+        char closed[13];
+        closed_file_name(closed, j);
+        struct stat st;
+        if (lstat(closed, &st) == 0) fatal_exit(EXIT_SAVE_CREATE, MSG_NAME_TAKEN, closed);
+    }
 
     std::snprintf(reg.version, sizeof reg.version, "%s", "2.00");
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", name);

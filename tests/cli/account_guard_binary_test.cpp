@@ -315,13 +315,20 @@ TEST_F(AccountGuardBinary, TextFromTheAccountNeverReachesTheTerminalRaw) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"export"},
           std::vector<std::string>{"reconcile", outside.path() + "/stmt.csv"}}) {
+        // A header naming no file of the series is damage, refused as such.
         Ended refused = run_binary(args);
         EXPECT_EQ(refused.status, 2) << args[0];
-        EXPECT_NE(refused.err.find("its previous file \"?[2J?[H\" is not a file of the series"),
+        EXPECT_NE(refused.err.find("checking.act: not an account file of this program"),
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << args[0];
     }
+
+    // A path named with escape sequences is shown plain in the message.
+    Ended missing = run_binary({"reconcile", outside.path() + "/\x1b[2Jnov.csv"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("?[2Jnov.csv"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -121,8 +121,10 @@ TEST(ExportCommand, NeverFollowsALinkOutsideTheSeries) {
     write_file("checking.act", act);
     CommandRun run = run_command(export_command, {"export"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("\"../secret.tx\" is not a file of the series"), std::string::npos)
+    // Such a link is a damaged header: the file is refused as it is read.
+    EXPECT_NE(run.err.find("checking.act: not an account file of this program"), std::string::npos)
         << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 // The balances the real ledger and hledger report for the journal.

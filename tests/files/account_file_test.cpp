@@ -238,9 +238,24 @@ TEST_F(AccountFileTest, MalformedInputTable) {
         {h + "9999   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 9999},
         {h + "12345   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 1234},  // width 4
         {h + "  -1   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 65535},
-        {h + " 501   06/16/90   09:05:07\r\n", 0, 501},
+        // A file holds 500 rows: an active file of 500 is full, 501 is more.
+        {h + " 501   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 501},
+        {h + " 500   06/16/90   09:05:07\r\n", 0, 500},
         {h + "   2   06/16/90   09:05:07\r\n", 0, 2},
-        {h + "  xy   06/16/90   09:05:07\r\n", 0, 0},  // count unreadable: stays
+        // A damaged header: a count that is not a number, names not of the series.
+        {h + "  xy   06/16/90   09:05:07\r\n", EXIT_HEADER_LINE_2, 0},
+        {h + "  2x   06/16/90   09:05:07\r\n", EXIT_HEADER_LINE_2, 2},
+        {"2.00  checking.actXYZ  checking.act \r\n   2   06/16/90   09:05:07\r\n",
+         EXIT_HEADER_LINE_1, -1},
+        {"2.00  checking.act  checking.act X \r\n   2   06/16/90   09:05:07\r\n",
+         EXIT_HEADER_LINE_2, -1},
+        {"2.00  notes  checking.act \r\n   2   06/16/90   09:05:07\r\n", EXIT_HEADER_LINE_1, -1},
+        {"2.00  checking.act  checking.1 \r\n   2   06/16/90   09:05:07\r\n", EXIT_HEADER_LINE_1,
+         -1},
+        {"2.00  checking.001  checking.old \r\n   2   06/16/90   09:05:07\r\n", EXIT_HEADER_LINE_1,
+         -1},
+        {"1.00  checking.act  checking.act \r\n  xy   06/16/90   09:05:07\r\n", EXIT_HEADER_LINE_2,
+         -1},
         {"1.00  checking.act  checking.act \r\n 900   06/16/90   09:05:07\r\n\"",
          EXIT_VERSION1_DECLINED, 900},
     };
@@ -257,15 +272,31 @@ TEST_F(AccountFileTest, MalformedInputTable) {
     }
 }
 
-TEST_F(AccountFileTest, ClosedFileMayFillEverySlot) {
-    is_active_file = 0;
-    std::string text = std::string(HEAD) + " 502   06/16/90   09:05:07\r\n";
+// A file holds slots 0 to 499: a closed file of 500 fills them, an active
+// file of 500 holds its new-entry row in slot 500 too (a full file), and a
+// count of more is refused in either (a closed file of 502 filled slot 501).
+TEST_F(AccountFileTest, AFileHoldsAtMost500Rows) {
+    std::string lines;
     for (int i = 0; i < 503; ++i)
-        text += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
-    EXPECT_EQ(parse_account_text(text, nullptr), 0);
-    EXPECT_EQ(reg.slots[501].number, 7);  // and nothing past it (sanitizer build)
+        lines += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
+    for (int active : {0, 1}) {
+        SCOPED_TRACE(active);
+        is_active_file = static_cast<uint8_t>(active);
+        clear_register();
+        EXPECT_EQ(parse_account_text(std::string(HEAD) + " 500   06/16/90   09:05:07\r\n" + lines,
+                                     nullptr),
+                  0);
+        EXPECT_EQ(reg.slots[499].number, 7);
+        EXPECT_EQ(reg.slots[500].number, 7);  // read as the count allows
+        EXPECT_EQ(reg.slots[501].number, 0);  // and nothing past it
+        for (const char* count : {" 501", " 502"})
+            EXPECT_EQ(
+                parse_account_text(std::string(HEAD) + count + "   06/16/90   09:05:07\r\n" + lines,
+                                   nullptr),
+                EXIT_TOO_MANY_SLOTS)
+                << count;
+    }
     is_active_file = 1;
-    EXPECT_EQ(parse_account_text(text, nullptr), EXIT_TOO_MANY_SLOTS);
 }
 
 TEST_F(AccountFileTest, BadFieldsAreReadLeniently) {
@@ -337,7 +368,8 @@ TEST_F(AccountFileTest, OverlongHeaderWordsAreSplit) {
     std::string text = "2.000000  checking.act.xyz  next \r\n   0   06/16/1990   09:05:07\r\n";
     is_active_file = 0;
     reg.slots[0].number = 3;
-    EXPECT_EQ(parse_account_text(text, nullptr), 0);
+    // Split, the words are no names of the series: a damaged header.
+    EXPECT_EQ(parse_account_text(text, nullptr), EXIT_HEADER_LINE_1);
     EXPECT_STREQ(reg.version, "2.00");
     EXPECT_STREQ(reg.prev_file, "0000");
     EXPECT_STREQ(reg.next_file, "checking.act");

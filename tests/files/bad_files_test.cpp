@@ -226,18 +226,17 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
 // here instead of 2, or a file refused as spurious when no digits follow).
 // Found by the key-stream fuzzer.
 TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
-    write_file("checking.act", fixture("regress_nul_in_header_word.act"));
+    // Now such a word is no name of the series: the header is damaged, and
+    // the file is refused as it is loaded, so it is never saved shifted.
+    const std::string bytes = fixture("regress_nul_in_header_word.act");
+    write_file("checking.act", bytes);
     ChildEnd end = run_load_child([] {
         fresh_register(true);
         load_account_file("checking.act");
-        require(reg.entry_count == 2, "the damaged file loads with its count");
-        save_account_file("checking.act", "checking.old", "checking.bad");
-        fresh_register(true);
-        load_account_file("checking.act");
-        require(reg.entry_count == 2 && reg.slots[1].number == 101,
-                "the saved file reads back its rows");
     });
-    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.status, EXIT_HEADER_LINE_1) << end.err;
+    EXPECT_NE(end.err.find(SPURIOUS_ACCOUNT), std::string::npos) << end.err;
+    EXPECT_EQ(read_file("checking.act"), bytes);
 }
 
 }  // namespace

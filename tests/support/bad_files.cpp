@@ -65,10 +65,25 @@ std::vector<BadFile> bad_files() {
          EXIT_TOO_MANY_SLOTS, SPURIOUS_ACCOUNT, nullptr},
         {"a negative count", LINE1 + "  -1   06/15/90   14:30:00\r\n" + OPENING,
          EXIT_TOO_MANY_SLOTS, SPURIOUS_ACCOUNT, nullptr},
-        {"the largest count the slots hold", LINE1 + " 501   06/15/90   14:30:00\r\n" + OPENING, 0,
-         nullptr, [] { require(reg.entry_count == 501 && last_row() == 501, "501 rows"); }},
-        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20), 0, nullptr,
-         [] { require(reg.entry_count == 0, "no count read"); }, false},
+        {"a count one beyond a file", LINE1 + " 501   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_TOO_MANY_SLOTS, SPURIOUS_ACCOUNT, nullptr},
+        {"a full active file", LINE1 + " 500   06/15/90   14:30:00\r\n" + OPENING, 0, nullptr,
+         [] {
+             require(reg.entry_count == 500 && last_row() == 500, "500 rows and a new-entry row");
+         }},
+        {"a count that is not a number", LINE1 + "  x2   06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_HEADER_LINE_2, SPURIOUS_ACCOUNT, nullptr},
+        {"a count run into the next field", LINE1 + "   2x06/15/90   14:30:00\r\n" + OPENING,
+         EXIT_HEADER_LINE_2, SPURIOUS_ACCOUNT, nullptr},
+        {"a file name run into the next field",
+         "2.00  checking.actXYZ  checking.act \r\n   1   06/15/90   14:30:00\r\n" + OPENING +
+             NEW_ROW,
+         EXIT_HEADER_LINE_1, SPURIOUS_ACCOUNT, nullptr},
+        {"a file name not of the series",
+         "2.00         notes  checking.act \r\n   1   06/15/90   14:30:00\r\n" + OPENING + NEW_ROW,
+         EXIT_HEADER_LINE_1, SPURIOUS_ACCOUNT, nullptr},
+        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20),
+         EXIT_HEADER_LINE_1, SPURIOUS_ACCOUNT, nullptr},
         {"a line cut inside an amount",
          LINE1 + "   1   06/15/90   14:30:00\r\n" + OPENING + "\" \"101  \"-\"12", 0, nullptr,
          [] {
@@ -99,8 +114,8 @@ std::vector<BadFile> bad_files() {
              require(reg.slots[2].number == 101 && std::strcmp(reg.slots[1].comment, "ab") == 0,
                      "line kept");
          }},
-        {"NUL bytes in the header", std::string(NUL_HEADER, sizeof NUL_HEADER - 1) + OPENING, 0,
-         nullptr, [] { require(reg.entry_count == 0, "count read"); }},
+        {"NUL bytes in the header", std::string(NUL_HEADER, sizeof NUL_HEADER - 1) + OPENING,
+         EXIT_HEADER_LINE_1, SPURIOUS_ACCOUNT, nullptr},
         {"huge numbers",
          LINE1 + "   0   06/15/90   14:30:00\r\n" +
              entry_text('Z', 99999, "\"?\"99999999999999.99999", "\"+\"4294967296.100",
