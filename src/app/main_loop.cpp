@@ -44,7 +44,6 @@ LoopView loop_view = first_view();
 namespace {
 
 constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
-const char* const MSG_NOT_SAVED = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_DIRECTORY_NOT_WRITABLE =
     "\n\nThe directory of file %s cannot be written, so no save could be made.  Please check "
     "the directory.";
@@ -68,7 +67,7 @@ int take_account() {
     if (recovered != RECOVER_OK) {
         std::fprintf(stderr, "Could not finish the save a run left unfinished: %s: %s\n",
                      plain_text(write_problem.file).c_str(), write_problem_reason());
-        return EXIT_SAVE_CREATE;
+        return EXIT_CANNOT_SAVE;
     }
     return 0;
 }
@@ -106,8 +105,7 @@ void save_and_reload(LoopView& view) {
         highlight_row(view.current_index, view.screen_row);
         return;
     }
-    if (!file_exists(name))
-        fatal_exit(EXIT_RELOAD_AFTER_SAVE, "File access error on completing save.");
+    if (!file_exists(name)) exit_with_status(EXIT_SAVED_FILE_MISSING);
     // Saving a closed file leaves the active file in the Register; this puts
     // the file the user was working on back.
     open_account_file(name);
@@ -249,7 +247,7 @@ void start_file_visit() {
     if (file_exists(view.file_name)) {
         // Found before anything is typed that could not be saved.
         if (!account_directory_writable(view.file_name))
-            fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_DIRECTORY_NOT_WRITABLE, view.file_name);
+            fatal_exit(EXIT_CANNOT_OPEN_ACCOUNT, MSG_DIRECTORY_NOT_WRITABLE, view.file_name);
         open_account_file(view.file_name);
     } else {
         refuse_missing_active_file(view.file_name);
@@ -364,7 +362,7 @@ void run_program() {
             // The save at the quit failed: back to the same row.
             LoopView& view = loop_view;
             if (view.current_index >= FILE_CAPACITY)
-                fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_SAVED, write_problem.file.c_str());
+                exit_with_status(EXIT_CANNOT_SAVE, write_problem.file.c_str());
             highlight_row(view.current_index, view.screen_row);
             outcome = run_editing_loop();
         }

@@ -45,10 +45,10 @@ void report_save_result(int result) {
             // of before and after until the next start finishes it: going on
             // would show, and save again, a series that is neither. Nothing
             // typed is lost by ending here.
-            fatal_exit(EXIT_SAVE_CREATE, MSG_UNFINISHED, file, write_problem_reason());
+            fatal_exit(EXIT_CANNOT_SAVE, MSG_UNFINISHED, file, write_problem_reason());
         default:
             last_save_failed = true;
-            last_save_status = EXIT_SAVE_CREATE;
+            last_save_status = EXIT_CANNOT_SAVE;
             if (series_refusal.status != 0) {
                 // The series refused it: the file in the way is told, nothing was written.
                 last_save_status = series_refusal.status;

@@ -18,7 +18,6 @@
 
 namespace {
 
-const char* const MSG_CREATE = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_WRITE = "\n\nCould not write file %s for account.  Please check disk.";
 const char* const MSG_UNFINISHED =
     "\n\nFile %s could not be put in place; the save will be finished at the next start.  "
@@ -26,8 +25,6 @@ const char* const MSG_UNFINISHED =
 const char* const MSG_NOT_DURABLE =
     "\n\nFile %s was saved, but the disk did not confirm it; the save may not be durable.  "
     "Please check disk.";
-const char* const MSG_UPDATE = "\n\nCould not open file %s for updating.  Please check disk.";
-const char* const MSG_SPURIOUS = "\n\nSpurious file %s exists, please delete and start over.";
 const char* const MSG_TOTAL_TOO_LARGE =
     "\n\nFile %s would carry a total past 4,294,967,295.99, so no save could be made.";
 
@@ -64,10 +61,10 @@ void put_back(const Snapshot& s) {
 int read_later_file(const char* name) {
     std::string text;
     int status = read_account_bytes(name, text, false);
-    if (status != 0) return status == EXIT_OPEN_FOR_ACCOUNT ? -1 : status;
+    if (status != 0) return status == EXIT_CANNOT_OPEN_ACCOUNT ? -1 : status;
     status = parse_account_text(text, nullptr);
     // Version-1 text met here is never converted over the files of the walk.
-    if (status == EXIT_VERSION1_DECLINED) status = EXIT_TOO_MANY_SLOTS;
+    if (status == PARSE_VERSION1_TEXT) status = EXIT_NOT_A_SERIES_FILE;
     return status;
 }
 
@@ -83,7 +80,7 @@ int refuse_walk(Transaction& t, const Snapshot& before, int status, const char* 
 [[noreturn]] void end_failed_save() {
     int e = write_problem.error;
     bool while_writing = e == ENOSPC || e == EFBIG || e == EDQUOT || e == EIO;
-    fatal_exit(EXIT_SAVE_CREATE, while_writing ? MSG_WRITE : MSG_CREATE,
+    fatal_exit(EXIT_CANNOT_SAVE, while_writing ? MSG_WRITE : exit_message(EXIT_CANNOT_SAVE),
                write_problem.file.c_str());
 }
 
@@ -102,9 +99,9 @@ void end_on_save_failure(int result, const char* unfinished_message) {
         fatal_exit(series_refusal.status, series_refusal.message, write_problem.file.c_str());
     if (result == SAVE_FAILED) end_failed_save();
     if (result == SAVE_NOT_DURABLE)
-        fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, write_problem.file.c_str());
+        fatal_exit(EXIT_CANNOT_SAVE, MSG_NOT_DURABLE, write_problem.file.c_str());
     if (result == SAVE_UNFINISHED)
-        fatal_exit(EXIT_SAVE_CREATE,
+        fatal_exit(EXIT_CANNOT_SAVE,
                    unfinished_message != nullptr ? unfinished_message : MSG_UNFINISHED,
                    write_problem.file.c_str());
 }
@@ -182,13 +179,16 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
         // A loop in the links would rewrite the same files for ever.
         bool repeated = !visited.insert(current).second || ++steps > MAX_WALK_STEPS;
         if (repeated)
-            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING, MSG_UPDATE,
-                               "the links of the series loop", current);
+            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING,
+                               exit_message(EXIT_NEXT_FILE_MISSING), "the links of the series loop",
+                               current);
         if (!is_series_name(current))
-            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING, MSG_UPDATE,
-                               "not a file of this account", current);
+            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING,
+                               exit_message(EXIT_NEXT_FILE_MISSING), "not a file of this account",
+                               current);
         if (!file_exists(current))
-            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING, MSG_UPDATE, "the file is missing",
+            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING,
+                               exit_message(EXIT_NEXT_FILE_MISSING), "the file is missing",
                                current);
         int status = read_later_file(current);
         if (status < 0) {
@@ -199,12 +199,13 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
             return SAVE_FAILED;
         }
         if (status != 0)
-            return refuse_walk(t, before, status, MSG_SPURIOUS, "the file is damaged", current);
+            return refuse_walk(t, before, status, exit_message(status), "the file is damaged",
+                               current);
         money_overflow = false;
         take_carry_over(carry);
         if (money_overflow) {
             money_overflow = false;
-            return refuse_walk(t, before, EXIT_SAVE_CREATE, MSG_TOTAL_TOO_LARGE,
+            return refuse_walk(t, before, EXIT_CANNOT_SAVE, MSG_TOTAL_TOO_LARGE,
                                "a total would pass 4,294,967,295.99", current);
         }
     }

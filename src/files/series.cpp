@@ -19,8 +19,6 @@ namespace {
 constexpr int LAST_SLOT = FILE_CAPACITY - 1;
 // Extensions hold three digits: checking.999 is the last file a series can close.
 constexpr int LAST_FILE_NUMBER = 999;
-constexpr const char* UPDATE_FAILED =
-    "\n\nCould not open file %s for updating.  Please check disk.";
 
 // The last check number written at or before `row`, or 0 when no slot has one.
 uint16_t last_check_number(int row) {
@@ -114,7 +112,7 @@ int step_to_next_slot(int& index) {
         ++index;
         return STEP_MOVED;
     }
-    if (index > LAST_SLOT) fatal_exit(EXIT_TOO_MANY_RECORDS, "Too many records in this file.");
+    if (index > LAST_SLOT) exit_with_status(EXIT_TOO_MANY_RECORDS);
     return is_active_file == 1 ? STEP_FILE_FULL : STEP_STAYED;
 }
 
@@ -145,23 +143,23 @@ int close_full_file(int current_index) {
     char earlier_name[13] = "";
     std::string earlier_text;
     if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && !is_series_name(reg.prev_file)) {
-        refuse_series_save(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, "not a file of this account",
-                           reg.prev_file);
+        refuse_series_save(EXIT_NEXT_FILE_MISSING, exit_message(EXIT_NEXT_FILE_MISSING),
+                           "not a file of this account", reg.prev_file);
         return SAVE_FAILED;
     }
     if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && file_exists(reg.prev_file)) {
         std::snprintf(earlier_name, sizeof earlier_name, "%s", reg.prev_file);
         std::string text;
         int read_status = read_account_bytes(earlier_name, text, false);
-        if (read_status == EXIT_OPEN_FOR_ACCOUNT) {
+        if (read_status == EXIT_CANNOT_OPEN_ACCOUNT) {
             // A disk that cannot be read fails the continuation like a save.
             write_problem.file = earlier_name;
             write_problem.error = errno;
             return SAVE_FAILED;
         }
         if (read_status != 0 || !relink_text(text, closed_name, earlier_text)) {
-            refuse_series_save(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, "the file is damaged",
-                               earlier_name);
+            refuse_series_save(EXIT_NEXT_FILE_MISSING, exit_message(EXIT_NEXT_FILE_MISSING),
+                               "the file is damaged", earlier_name);
             return SAVE_FAILED;
         }
     }

@@ -113,7 +113,7 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
         {"next file empty",
          {{"checking.001", closed_file("checking.act", "checking.002", 100)}, {"checking.002", ""}},
          "Spurious file checking.002 exists, please delete and start over.",
-         EXIT_HEADER_LINE_1},
+         EXIT_BAD_FIRST_HEADER_LINE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +211,7 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
             fresh_register(true);
             load_account_file("checking.act");
         });
-        EXPECT_EQ(end.status, EXIT_OPEN_FOR_ACCOUNT) << end.err;
+        EXPECT_EQ(end.status, EXIT_CANNOT_OPEN_ACCOUNT) << end.err;
         EXPECT_NE(end.err.find("Could not open file checking.act for account.  Please check file."),
                   std::string::npos)
             << end.err;
@@ -234,7 +234,7 @@ TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
         fresh_register(true);
         load_account_file("checking.act");
     });
-    EXPECT_EQ(end.status, EXIT_HEADER_LINE_1) << end.err;
+    EXPECT_EQ(end.status, EXIT_BAD_FIRST_HEADER_LINE) << end.err;
     EXPECT_NE(end.err.find(SPURIOUS_ACCOUNT), std::string::npos) << end.err;
     EXPECT_EQ(read_file("checking.act"), bytes);
 }

@@ -413,7 +413,7 @@ TEST_F(SaveTest, RegressLaterTotalPastTheLargestFigureRefusesTheSave) {
     reg.slots[1].amount = make_money('+', 9, 0);
     accumulate_row(TOTAL_COLUMN, 1);
     EXPECT_EQ(save_series("checking.001", "checking.old", "checking.bad"), SAVE_FAILED);
-    EXPECT_EQ(series_refusal.status, EXIT_SAVE_CREATE);
+    EXPECT_EQ(series_refusal.status, EXIT_CANNOT_SAVE);
     EXPECT_EQ(write_problem.file, "checking.act");
     EXPECT_FALSE(money_overflow);
     EXPECT_EQ(read_file("checking.act"), act);
@@ -457,7 +457,7 @@ TEST_F(SaveDeathTest, Version1ActiveFileMetByTheWalkIsRefused) {
             headless_type("YYYY");
             save_and_update_series("checking.001", "checking.old", "checking.bad");
         },
-        ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+        ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE),
         "Spurious file checking.act exists, please delete and start over.");
     EXPECT_EQ(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
     EXPECT_EQ(read_file("checking.act"), v1);
@@ -504,7 +504,8 @@ TEST_F(SaveDeathTest, NextFileOutsideTheSeriesIsNeverWritten) {
         put_file("checking.001", "checking.act", next, false, make_money('+', 1, 0),
                  make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
         // Such a link is a damaged header: the file is refused as it is loaded.
-        EXPECT_EXIT(open_file("checking.001"), ::testing::ExitedWithCode(EXIT_HEADER_LINE_1),
+        EXPECT_EXIT(open_file("checking.001"),
+                    ::testing::ExitedWithCode(EXIT_BAD_FIRST_HEADER_LINE),
                     "Spurious file checking.001 exists");
         // And the walk does not follow one either.
         put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0),
@@ -530,7 +531,7 @@ TEST_F(SaveDeathTest, WriteFailureLeavesEveryFileAsItWas) {
     write_file("checking.bad", "BAD");
     const std::set<std::string> before = listing();
     open_file("checking.act");
-    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_CANNOT_SAVE), "");
     expect_untouched(before);
 }
 
@@ -542,7 +543,7 @@ TEST_F(SaveDeathTest, DirectoryUnderTheNameIsNotRotatedAway) {
     unlink("unused");
     const std::set<std::string> before = listing();
     EXPECT_EXIT(save_account_file("checking.001", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+                ::testing::ExitedWithCode(EXIT_CANNOT_SAVE), "");
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(read_file("checking.old"), "OLD");
 }
@@ -556,7 +557,7 @@ TEST_F(SaveDeathTest, UnwritableDirectoryLeavesEveryFileAsItWas) {
     open_file("checking.act");
     chmod(".", 0555);
     EXPECT_EXIT(save_account_file("checking.act", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+                ::testing::ExitedWithCode(EXIT_CANNOT_SAVE), "");
     chmod(".", 0755);
     expect_untouched(before);
 }
@@ -565,10 +566,10 @@ TEST_F(SaveDeathTest, FailureMessages) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     write_file("checking.act", fixture("file_worked_example.act"));
     open_file("checking.act");
-    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
+    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_CANNOT_SAVE),
                 "Could not write file checking.act for account.  Please check disk.");
     EXPECT_EXIT(save_account_file("no-such-dir/checking.act", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
+                ::testing::ExitedWithCode(EXIT_CANNOT_SAVE),
                 "Could not open file no-such-dir/checking.act for account.  Please check disk.");
     build_series();
     unlink("checking.002");
