@@ -49,7 +49,7 @@ TEST(ExportCsv, ReadsTheAccountInTheDirectoryGivenAndChangesNothing) {
               before);
 }
 
-TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheSaveDate) {
+TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheDatedRowBefore) {
     TempDir dir;
     write_series({0, ' ', '+', 100, 0, ""},
                  {{{{101, 'O', '-', 10, 0, "12/30 Gas"},  // after 01/05: the year before
@@ -61,10 +61,12 @@ TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheSaveDate) {
                    "01/05/91"}});
     CommandRun run = run_command(export_command, {"export", "--format=ledger"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const char* expected[] = {"1991-01-05 Opening balance\n",   "1990-12-30 * (101) 12/30 Gas\n",
-                              "1991-01-02 01/02 Pay\n",         "1991-01-05 13/02 no date\n",
-                              "1991-01-05 02/29 no such day\n", "1991-01-05 (102) (void) check\n",
-                              "1991-01-05 () (cash), a, b\n"};
+    // The opening row takes the first row's day; a row without a real day
+    // takes the dated row's before it (02/29 of 1991 is no day).
+    const char* expected[] = {"1990-12-30 Opening balance\n",   "1990-12-30 * (101) 12/30 Gas\n",
+                              "1991-01-02 01/02 Pay\n",         "1991-01-02 13/02 no date\n",
+                              "1991-01-02 02/29 no such day\n", "1991-01-02 (102) (void) check\n",
+                              "1991-01-02 () (cash), a, b\n"};
     for (const char* line : expected)
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
 }
@@ -84,7 +86,7 @@ TEST(ExportCommand, RefusesUsageErrorsAndBadSeriesWithStatus2) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"export", "--format=xml"}, "--format takes csv or ledger"},
+        {{"export", "--format=xml"}, "--format takes csv, ledger, beancount or qif"},
         {{"export", "--format=ledger", "--account", "Assets  Bank"}, "--account needs a name"},
         {{"export", "--bogus"}, "unknown option"},
         {{"export", ".", "extra"}, "too many arguments"},
