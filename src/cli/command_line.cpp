@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "checks/checks_command.h"
 #include "export/export_command.h"
 #include "reconcile/reconcile_command.h"
 
@@ -20,8 +21,10 @@
 const Subcommand subcommands[] = {
     {"reconcile", "[--mark] STATEMENT [DIR]", "match a bank statement with the account",
      reconcile_command},
-    {"export", "[--format=csv|ledger] [DIR]", "the account as CSV or a ledger journal",
+    {"export", "[--format=FORMAT] [DIR]", "the account as CSV, ledger, beancount or QIF",
      export_command},
+    {"checks", "[--as-of MM/DD/YYYY] [DIR]", "missing, repeated and outstanding checks",
+     checks_command},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
