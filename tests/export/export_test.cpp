@@ -100,6 +100,68 @@ TEST(ExportCommand, RefusesUsageErrorsAndBadSeriesWithStatus2) {
     }
 }
 
+TEST(ExportCommand, HelpListsEveryOptionOnALineOfItsOwn) {
+    CommandRun run = run_command(export_command, {"export", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(
+        run.out.rfind("usage: talveno export [--format=csv|ledger|beancount|qif] [--account NAME] "
+                      "[DIR]\n",
+                      0),
+        0u);
+    for (const char* option :
+         {"\n  --format=csv ", "\n  --format=ledger ", "\n  --format=beancount ",
+          "\n  --format=qif ", "\n  --account NAME ", "\n  --help "})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
+}
+
+TEST(ExportCommand, AccountNamesEachFormatCanRead) {
+    TempDir dir;
+    write_small_series();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* found;  // in the output, or in the message
+    } cases[] = {
+        {{"export", "--format=beancount", "--account", "Assets:Bank-1:Checking"},
+         0,
+         "open Assets:Bank-1:Checking USD"},
+        {{"export", "--format=beancount", "--account", "Assets:my checking"},
+         2,
+         "--account needs a beancount name"},
+        {{"export", "--format=beancount", "--account", "Checking"},
+         2,
+         "--account needs a beancount name"},
+        {{"export", "--format=beancount", "--account", "Assets:"},
+         2,
+         "--account needs a beancount name"},
+        {{"export", "--format=qif", "--account", "Assets:Checking"},
+         2,
+         "--account goes with --format=ledger or --format=beancount"},
+        {{"export", "--account", "Assets:Checking"},
+         2,
+         "--account goes with --format=ledger or --format=beancount"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = run_command(export_command, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[3];
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.found), std::string::npos)
+            << c.args[3] << "\n"
+            << run.out << run.err;
+    }
+}
+
+// The padding before a posting's amount once ran below zero for a long name.
+TEST(ExportJournal, ALongAccountNameStillLeavesTwoBlanksBeforeTheAmount) {
+    TempDir dir;
+    write_small_series();
+    std::string name = "Assets:" + std::string(37, 'C');  // 44 characters
+    CommandRun run = run_command(export_command, {"export", "--format=ledger", "--account", name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("    " + name + "  $-50.10\n"), std::string::npos) << run.out;
+    EXPECT_LT(run.out.size(), 4000u);
+}
+
 TEST(ExportCommand, RefusesASeriesInTheMiddleOfASave) {
     TempDir dir;
     write_small_series();
