@@ -59,6 +59,15 @@ struct Section {
     std::vector<Line> lines;
 };
 
+// The comment after the date it starts with, which the date column shows.
+std::string comment_text(const Entry& e, const RowDate& d) {
+    std::string text = comment_utf8(e.comment);
+    if (!d.from_comment) return text;
+    size_t start = static_cast<size_t>(comment_date_length(e.comment));
+    while (start < text.size() && text[start] == ' ') ++start;
+    return text.substr(std::min(start, text.size()));
+}
+
 std::string age_text(long days) {
     if (days < 0) return "postdated";
     return std::to_string(days) + (days == 1 ? " day" : " days");
@@ -164,7 +173,7 @@ std::string format_checks_report(const AccountSeries& series,
     auto about = [&](const CheckRow& r) {
         const RowDate& d = date_of(dates, r);
         return (d.from_comment ? date_text(d.date) : std::string("undated   ")) + "  " +
-               comment_utf8(entry_of(series, r).comment);
+               comment_text(entry_of(series, r), d);
     };
 
     unsigned missing = 0;
@@ -197,31 +206,30 @@ std::string format_checks_report(const AccountSeries& series,
             item(r, "after " + check_text(entry_of(series, before).number) + " at " +
                         (before.file == r.file ? "row " + std::to_string(before.row)
                                                : row_name(series, before)) +
-                        "  " + comment_utf8(entry_of(series, r).comment)));
+                        "  " + comment_text(entry_of(series, r), date_of(dates, r))));
     for (const CheckRow& r : found.void_checks) sections[2].lines.push_back(item(r, about(r)));
 
     // Outstanding: date, age, comment, then the age mark.
-    std::vector<std::string> ages;
-    size_t age_w = 0;
+    std::vector<std::string> ages, comments, marks;
+    size_t age_w = 0, comment_w = 0;
     for (const CheckRow& r : found.outstanding) {
         const RowDate& d = date_of(dates, r);
-        ages.push_back(d.from_comment ? age_text(day_number(as_of) - day_number(d.date))
-                                      : std::string());
+        long age = day_number(as_of) - day_number(d.date);
+        ages.push_back(d.from_comment ? age_text(age) : std::string());
+        comments.push_back(comment_text(entry_of(series, r), d));
+        marks.push_back(!d.from_comment         ? ""
+                        : age > SECOND_AGE_MARK ? "over 180 days"
+                        : age > FIRST_AGE_MARK  ? "over 90 days"
+                                                : "");
         age_w = std::max(age_w, ages.back().size());
+        comment_w = std::max(comment_w, comments.back().size());
     }
     for (size_t i = 0; i < found.outstanding.size(); ++i) {
         const CheckRow& r = found.outstanding[i];
         const RowDate& d = date_of(dates, r);
         std::string rest = (d.from_comment ? date_text(d.date) : std::string("undated   ")) + "  " +
-                           pad_left(ages[i], age_w) + "  " +
-                           pad_right(comment_utf8(entry_of(series, r).comment), 19);
-        if (d.from_comment) {
-            long age = day_number(as_of) - day_number(d.date);
-            if (age > SECOND_AGE_MARK)
-                rest += "  over 180 days";
-            else if (age > FIRST_AGE_MARK)
-                rest += "  over 90 days";
-        }
+                           pad_left(ages[i], age_w) + "  " + pad_right(comments[i], comment_w) +
+                           "  " + marks[i];
         sections[3].lines.push_back(item(r, rest));
     }
 

@@ -114,6 +114,12 @@ bool comment_date(const char* comment, const CalendarDate& saved, CalendarDate& 
     return true;
 }
 
+int comment_date_length(const char* comment) {
+    int month = 0, day = 0, year = 0;
+    if (!comment_day(comment, month, day, year)) return 0;
+    return year != 0 ? 8 : 5;
+}
+
 std::string format_date(const CalendarDate& d, char separator) {
     char out[48];
     std::snprintf(out, sizeof out, "%04d%c%02d%c%02d", d.year, separator, d.month, separator,

@@ -28,6 +28,9 @@ bool parse_save_date(const char* text, CalendarDate& out);
 // after the save date. False when the comment does not start with a date.
 // One comment alone; the rows of a series are dated by date_series_rows.
 bool comment_date(const char* comment, const CalendarDate& saved, CalendarDate& out);
+// How many characters of the comment its leading date takes: 5 for MM/DD,
+// 8 for MM/DD/YY, 0 when it starts with no date.
+int comment_date_length(const char* comment);
 // YYYY-MM-DD with the separator given.
 std::string format_date(const CalendarDate& d, char separator);
 

@@ -30,8 +30,8 @@ TEST(ChecksCommand, CountsAgesToTodayWithoutAsOf) {
     EXPECT_EQ(run.status, 1) << run.err;  // 1003 is missing
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("As of:     06/10/2026\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  checking.act row 2  1002    20.00-  03/02/2026  100 days  03/02 Out"
-                           "            over 90 days\n"),
+    EXPECT_NE(run.out.find("  checking.act row 2  1002    20.00-  03/02/2026  100 days  Out"
+                           "      over 90 days\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("  checking.act row 3  1004    30.00-  undated               Undated\n"),
@@ -99,7 +99,7 @@ TEST(ChecksReport, APostdatedCheckHasNoAgeYet) {
     TempDir dir;
     write_checks();
     CommandRun run = run_command(checks_command, {"checks", "--as-of", "03/01/2026"});
-    EXPECT_NE(run.out.find("03/02/2026  postdated  03/02 Out\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("03/02/2026  postdated  Out\n"), std::string::npos) << run.out;
 }
 
 }  // namespace
