@@ -21,7 +21,7 @@
 const Subcommand subcommands[] = {
     {"reconcile", "[--mark] STATEMENT [DIR]", "match a bank statement with the account",
      reconcile_command},
-    {"export", "[--format=FORMAT] [DIR]", "the account as CSV, ledger, beancount or QIF",
+    {"export", "[--format=FORMAT] [DIR]", "the account as CSV, ledger, beancount, QIF",
      export_command},
     {"checks", "[--as-of MM/DD/YYYY] [DIR]", "missing, repeated and outstanding checks",
      checks_command},

@@ -242,9 +242,14 @@ int export_beancount_text(const AccountSeries& series, const std::string& accoun
     std::string first = format_date(transactions.front().date, '-');
     out = "; The account's register, exported by talveno.\n";
     out += "option \"operating_currency\" \"USD\"\n\n";
+    std::vector<std::string> opened;
     for (const std::string& name : {account, std::string(OPENING_ACCOUNT),
-                                    std::string(EXPENSE_ACCOUNT), std::string(INCOME_ACCOUNT)})
+                                    std::string(EXPENSE_ACCOUNT), std::string(INCOME_ACCOUNT)}) {
+        // An account opened twice is an error to bean-check.
+        if (std::find(opened.begin(), opened.end(), name) != opened.end()) continue;
+        opened.push_back(name);
         out += first + " open " + name + " USD\n";
+    }
     for (const Transaction& t : transactions) {
         out += '\n';
         out += format_date(t.date, '-');

@@ -126,6 +126,11 @@ TEST(ExportCommand, AccountNamesEachFormatCanRead) {
         {{"export", "--format=beancount", "--account", "Assets:Bank-1:Checking"},
          0,
          "open Assets:Bank-1:Checking USD"},
+        // The register's account may be one of the other sides: opened once.
+        {{"export", "--format=beancount", "--account", "Expenses:Unknown"},
+         0,
+         "open Expenses:Unknown USD\n1990-06-16 open Equity:Opening-Balances USD\n"
+         "1990-06-16 open Income:Unknown USD\n\n"},
         {{"export", "--format=beancount", "--account", "Assets:my checking"},
          2,
          "--account needs a beancount name"},
