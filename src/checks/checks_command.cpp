@@ -7,8 +7,10 @@
 
 #include "checks/checks_report.h"
 #include "console/clock.h"
+#include "console/plain_text.h"
 #include "series/account_series.h"
 #include "series/series_dates.h"
+#include "series/series_reading.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ int checks_command(int argc, char** argv) {
     AccountSeries series;
     std::vector<std::vector<RowDate>> dates;
     std::string error;
-    if (read_account_series(dir, series, error) != 0 ||
+    if (read_series_between_saves(dir, series, error) != 0 ||
         date_series_rows(series, dates, error) != 0) {
         std::fprintf(stderr, "talveno checks: %s\n", plain_text(error).c_str());
         return STATUS_BAD;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "console/plain_text.h"
 #include "register/money.h"
 #include "series/comment_utf8.h"
 
@@ -78,24 +79,6 @@ std::string plural(unsigned n, const char* one, const char* many) {
 }
 
 }  // namespace
-
-std::string plain_text(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        // C1 controls in UTF-8 (C2 80 to C2 9F) are obeyed by some terminals too.
-        bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                  static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                  static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c < 0x20 || c == 0x7F || c1) {
-            out += '?';
-            if (c1) ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 CheckFindings find_check_findings(const AccountSeries& series,
                                   const std::vector<std::vector<RowDate>>& dates) {

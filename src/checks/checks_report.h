@@ -54,6 +54,3 @@ bool findings_show_fault(const CheckFindings& findings);
 std::string format_checks_report(const AccountSeries& series,
                                  const std::vector<std::vector<RowDate>>& dates,
                                  const CheckFindings& findings, const CalendarDate& as_of);
-
-// A text that names files, with every control byte as '?'.
-std::string plain_text(const std::string& text);

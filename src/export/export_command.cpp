@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "console/plain_text.h"
 #include "export/export_writers.h"
 #include "series/account_series.h"
+#include "series/series_reading.h"
 
 namespace {
 
@@ -35,24 +37,6 @@ constexpr int STATUS_BAD = 2;
 int usage_error(const char* what) {
     std::fprintf(stderr, "talveno export: %s\n%s", what, EXPORT_USAGE);
     return STATUS_BAD;
-}
-
-// A message naming files: no byte of it may reach the terminal as a control.
-std::string plain(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                  static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                  static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c < 0x20 || c == 0x7F || c1) {
-            out += '?';
-            if (c1) ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // The whole text at once, so a failure leaves nothing half written unnoticed.
@@ -109,9 +93,10 @@ int export_command(int argc, char** argv) {
 
     AccountSeries series;
     std::string error;
-    if (read_account_series(dir, series, error) != 0) {
-        std::fprintf(stderr, "talveno export: %s\n", plain(error).c_str());
-        return STATUS_BAD;
+    int status = read_series_between_saves(dir, series, error);
+    if (status != 0) {
+        std::fprintf(stderr, "talveno export: %s\n", plain_text(error).c_str());
+        return status;
     }
     std::string text;
     if (format == "csv") {
@@ -119,7 +104,7 @@ int export_command(int argc, char** argv) {
     } else if ((format == "ledger"      ? export_ledger_text(series, account, text, error)
                 : format == "beancount" ? export_beancount_text(series, account, text, error)
                                         : export_qif_text(series, text, error)) != 0) {
-        std::fprintf(stderr, "talveno export: %s\n", plain(error).c_str());
+        std::fprintf(stderr, "talveno export: %s\n", plain_text(error).c_str());
         return STATUS_BAD;
     }
     return write_out(text);
