@@ -14,7 +14,23 @@
 namespace {
 
 const char* const EXPORT_USAGE =
-    "usage: talveno export [--format=csv|ledger] [--account NAME] [DIR]\n";
+    "usage: talveno export [--format=csv|ledger|beancount|qif] [--account NAME] [DIR]\n";
+
+const char* const EXPORT_HELP =
+    "Writes the whole account in DIR (default: the current directory) on standard\n"
+    "output, oldest file first, and changes nothing.\n"
+    "\n"
+    "Options:\n"
+    "  --format=csv        every row as CSV (the default)\n"
+    "  --format=ledger     a journal for ledger and hledger\n"
+    "  --format=beancount  a beancount file ('*' marked rows, '!' the others)\n"
+    "  --format=qif        a bank register in QIF for desktop money programs\n"
+    "  --account NAME      the register's account in a journal or beancount file\n"
+    "                      (default Assets:Checking)\n"
+    "  --help              print this help and exit\n"
+    "\n"
+    "The journal forms date each row by its comment's MM/DD (or MM/DD/YY); see\n"
+    "man talveno for the year and for rows without a date.\n";
 
 constexpr int STATUS_BAD = 2;
 
@@ -56,16 +72,22 @@ int export_command(int argc, char** argv) {
             account_given = true;
         } else if (c == OPT_HELP) {
             std::fputs(EXPORT_USAGE, stdout);
+            std::fputs(EXPORT_HELP, stdout);
             return 0;
         } else {
             return usage_error("unknown option or missing value");
         }
     }
-    if (format != "csv" && format != "ledger") return usage_error("--format takes csv or ledger");
-    if (account_given && format != "ledger")
-        return usage_error("--account goes with --format=ledger");
+    if (format != "csv" && format != "ledger" && format != "beancount" && format != "qif")
+        return usage_error("--format takes csv, ledger, beancount or qif");
+    if (account_given && format != "ledger" && format != "beancount")
+        return usage_error("--account goes with --format=ledger or --format=beancount");
     if (!valid_ledger_account(account))
         return usage_error("--account needs a name without tabs, double blanks or ';'");
+    if (format == "beancount" && !valid_beancount_account(account))
+        return usage_error(
+            "--account needs a beancount name: Assets:, Liabilities:, Equity:, Income: or "
+            "Expenses:, then parts of a capital letter or digit and letters, digits or '-'");
     if (argc - optind > 1) return usage_error("too many arguments");
     std::string dir = optind < argc ? argv[optind] : ".";
 
@@ -79,7 +101,9 @@ int export_command(int argc, char** argv) {
     std::string text;
     if (format == "csv") {
         text = export_csv_text(series);
-    } else if (export_ledger_text(series, account, text, error) != 0) {
+    } else if ((format == "ledger"      ? export_ledger_text(series, account, text, error)
+                : format == "beancount" ? export_beancount_text(series, account, text, error)
+                                        : export_qif_text(series, text, error)) != 0) {
         std::fprintf(stderr, "talveno export: %s\n", plain_text(error).c_str());
         return STATUS_BAD;
     }
