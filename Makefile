@@ -6,6 +6,8 @@ PREFIX  ?= /usr/local
 DIR     ?= .
 JOBS    ?= $(shell nproc)
 V       ?= 0
+# Warnings as errors: off for a user's build, on in CI (.ci/run).
+WERROR  ?= OFF
 
 # Quiet unless V=1: the output of a step is shown only when the step fails.
 ifeq ($(V),1)
@@ -29,7 +31,7 @@ deps-run:
 
 # Everything: the program, the tests, the benchmarks.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTALVENO_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The program alone, in its own tree: no test tools needed.
@@ -38,7 +40,7 @@ build-run: deps-run
 	@$(call quiet,cmake --build $(RUN) -j $(JOBS) --target talveno $(VERBOSE_BUILD))
 
 build-asan: deps
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTALVENO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTALVENO_SANITIZE=ON -DTALVENO_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 # DIR goes to the program as ./DIR unless absolute, so that a directory named

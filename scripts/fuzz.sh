@@ -24,14 +24,16 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 echo "fuzz: building the targets in $build"
-if ! CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+if ! CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
        -DTALVENO_FUZZ=ON >"$build.configure.log" 2>&1; then
   cat "$build.configure.log" >&2
   echo "fuzz: configuring the fuzz targets failed" >&2
   exit 1
 fi
 rm -f "$build.configure.log"
-if ! cmake --build "$build" -j 4 >"$build/build.log" 2>&1; then
+fuzz_targets=()
+for t in "${targets[@]}"; do fuzz_targets+=(--target "fuzz_$t"); done
+if ! cmake --build "$build" -j "$(nproc)" "${fuzz_targets[@]}" >"$build/build.log" 2>&1; then
   tail -n 60 "$build/build.log" >&2
   echo "fuzz: building the fuzz targets failed" >&2
   exit 1

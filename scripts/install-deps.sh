@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux faketime strace
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   cups cups-daemon cups-client cups-filters poppler-utils ghostscript zlib1g-dev
   ledger hledger
   groff mandoc man-db

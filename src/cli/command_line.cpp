@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "console/plain_text.h"
 #include "export/export_command.h"
+#include "options/command_options.h"
 #include "reconcile/reconcile_command.h"
 
 #ifndef TALVENO_VERSION
@@ -27,44 +29,16 @@ const Subcommand subcommands[] = {
 
 namespace {
 
-const char HINT[] = "Try 'talveno --help' for more information.\n";
-
-const option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+const CommandOption PROGRAM_OPTIONS[] = {
+    {OPTION_HELP, "help", 'h', nullptr, "print this help and exit"},
+    {OPTION_VERSION, "version", 'V', nullptr, "print the version and exit"},
+    {0, nullptr, 0, nullptr, nullptr},
 };
+const CommandHelp PROGRAM = {nullptr, "[DIR]", "", PROGRAM_OPTIONS, nullptr};
 
-// Writes text with its control bytes as '?', so that an argument cannot send
-// escape sequences to the terminal.
-void put_plain(std::FILE* f, const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        std::fputc(c < 0x20 || c == 0x7f ? '?' : c, f);
-    }
-}
-
-int usage_error(const FrontDoor& door, const char* what, const char* argument, const char* after) {
-    std::fprintf(door.err, "talveno: %s '", what);
-    put_plain(door.err, argument);
-    std::fprintf(door.err, "'%s\n", after);
-    std::fputs(HINT, door.err);
-    return STATUS_USAGE;
-}
-
-// The option getopt_long has just refused, as the user wrote it.
-int refused_option(const FrontDoor& door, char** argv) {
-    // A known value here means a long option given an argument.
-    bool given_argument = optopt == 'h' || optopt == 'V';
-    char name[64];
-    if (optopt != 0 && !given_argument) {
-        std::snprintf(name, sizeof name, "-%c", optopt);
-    } else {
-        const char* word = argv[optind - 1];
-        std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(word, "=")), word);
-    }
-    if (given_argument) return usage_error(door, "option", name, " takes no argument");
-    return usage_error(door, "unknown option", name, "");
+int usage_error(const FrontDoor& door, const char* what, const char* argument) {
+    return command_usage_error(PROGRAM, std::string(what) + " '" + plain_text(argument) + "'",
+                               door.err);
 }
 
 const Subcommand* find_command(const Subcommand* commands, const char* name) {
@@ -122,32 +96,23 @@ void show_version(const FrontDoor& door) {
     std::fputs("talveno " TALVENO_VERSION "\n", door.out);
 }
 
-// Help or version that did not reach standard output (a full disk, a closed
-// pipe) is a failure, not a success.
-int output_written(const FrontDoor& door) {
-    if (std::fflush(door.out) == 0 && !std::ferror(door.out)) return 0;
-    int error = errno;
-    std::fprintf(door.err, "talveno: cannot write to standard output: %s\n", std::strerror(error));
-    return STATUS_USAGE;
-}
-
-// Scans args from the start with getopt_long: --help and --version act at
-// once, a refused option is reported; -1 when every option is good. Every
-// valid option ends the scan, so one call is enough.
-int read_options(std::vector<char*>& args, const char* optstring, const FrontDoor& door) {
-    optind = 0;  // a fresh scan each time (glibc)
-    opterr = 0;
+// Scans args from the start: --help and --version act at once, a refused
+// option is reported; -1 when every option is good. Every valid option ends
+// the scan, so one call is enough.
+int read_options(std::vector<char*>& args, bool stop_at_operand, const FrontDoor& door) {
+    std::vector<ParsedOption> parsed;
+    int first_operand = 0;  // optind says it too, for the caller
     int argc = static_cast<int>(args.size()) - 1;
-    int c = getopt_long(argc, args.data(), optstring, LONG_OPTIONS, nullptr);
-    if (c == -1) return -1;
-    if (c == 'h' || c == 'V') {
-        if (c == 'h')
-            show_help(door);
-        else
-            show_version(door);
-        return output_written(door);
-    }
-    return refused_option(door, args.data());
+    int status = parse_command_options(PROGRAM, argc, args.data(), stop_at_operand, parsed,
+                                       first_operand, door.err);
+    if (status != -1) return status;
+    // Nothing but --help and --version is an option of the program.
+    if (parsed.empty()) return -1;
+    if (parsed.back().id == OPTION_HELP)
+        show_help(door);
+    else
+        show_version(door);
+    return output_written(PROGRAM, door.out, door.err);
 }
 
 int enter_directory(const FrontDoor& door, const char* dir) {
@@ -161,9 +126,8 @@ int enter_directory(const FrontDoor& door, const char* dir) {
         error = errno;
     }
     if (error == 0) return 0;
-    std::fputs("talveno: cannot open account directory '", door.err);
-    put_plain(door.err, dir);
-    std::fprintf(door.err, "': %s\n", std::strerror(error));
+    std::fprintf(door.err, "talveno: cannot open account directory '%s': %s\n",
+                 plain_text(dir).c_str(), std::strerror(error));
     return STATUS_USAGE;
 }
 
@@ -174,7 +138,7 @@ int run_command_line(int argc, char** argv, const FrontDoor& door) {
     args.push_back(nullptr);
 
     // Up to the first operand only: the options of a command are its own.
-    int status = read_options(args, "+hV", door);
+    int status = read_options(args, true, door);
     if (status != -1) return status;
     if (optind < argc) {
         const Subcommand* command = find_command(door.commands, args[static_cast<size_t>(optind)]);
@@ -187,11 +151,11 @@ int run_command_line(int argc, char** argv, const FrontDoor& door) {
     }
 
     // The register: options may also follow DIR.
-    status = read_options(args, "hV", door);
+    status = read_options(args, false, door);
     if (status != -1) return status;
     if (argc - optind > 1) {
-        return usage_error(door, "unexpected second operand", args[static_cast<size_t>(optind) + 1],
-                           "");
+        return usage_error(door, "unexpected second operand",
+                           args[static_cast<size_t>(optind) + 1]);
     }
     if (optind < argc) {
         status = enter_directory(door, args[static_cast<size_t>(optind)]);

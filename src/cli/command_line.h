@@ -3,9 +3,7 @@
 #pragma once
 #include <cstdio>
 
-// Status of a command line that cannot be used (an unknown option, a second
-// operand, a directory that cannot be entered).
-constexpr int STATUS_USAGE = 2;
+#include "options/command_options.h"
 
 // A companion command sharing the binary. It gets the arguments from its own
 // name on (argv[0] is the name), with getopt reset, and returns the status.

@@ -35,10 +35,6 @@ constexpr int LOAD_VERSION1 = 1;  // version-1 text: converted or declined by th
 // version1_entries (when given) receives the text after the two header lines,
 // for convert_version1_file. Every other failure ends the process.
 int load_account_file(const char* name, std::string* version1_entries = nullptr);
-// The same for a later file met while the series is brought up to date: a
-// version-1 file there is refused (32), never converted over the closed
-// files just written.
-void load_later_file(const char* name);
 
 // Parses the bytes of an account file into the Register (no conversion,
 // no process exit). Returns 0 on success or the exit status the loader

@@ -143,16 +143,7 @@ TEST(NavigationE2E, MovesInsertsDeletesRenumbersAndCommentsThenSaves) {
                    "\" \"301  \"+\"0.0  \"+\"1060.0  \"+\"100.0  \"                   \" \n"));
 
     // Quit without saving again; the file stays as saved.
-    tmux_send_keys(s, {"Escape"});
-    ASSERT_TRUE(tmux_wait_for(s, "(1) Change Number"));
-    tmux_send_keys(s, {"4"});
-    ASSERT_TRUE(tmux_wait_for(s, "Are You Sure (y/n)?"));
-    tmux_send_keys(s, {"y"});
-    ASSERT_TRUE(tmux_wait_for(s, "Do you wish to save"));
-    tmux_send_keys(s, {"n"});
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(quit_through_menu(s, "n"));
 }
 
 // An active file of 40 checks of 1.00 (0101..0140) and the new-entry row

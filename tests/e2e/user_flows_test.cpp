@@ -87,16 +87,7 @@ TEST(UserFlows, FirstRunThenANextDayOfMarkingAndOneCheck) {
         EXPECT_TRUE(row_has_highlight(s, 7));
         EXPECT_EQ(read_file("checking.act"), first_day);
 
-        tmux_send_keys(s, {"Escape"});
-        ASSERT_TRUE(shows(s, 25, 1, "Choose:  (1) Change Number"));
-        type(s, "4");
-        ASSERT_TRUE(shows(s, 25, 31, "Are You Sure (y/n)?"));
-        type(s, "y");
-        ASSERT_TRUE(shows(s, 25, 11, "Do you wish to save the current version of the file? (Y/N)"));
-        type(s, "n");
-        int status = -1;
-        ASSERT_TRUE(tmux_wait_exit(s, status));
-        EXPECT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(quit_through_menu(s, "n"));
         EXPECT_TRUE(alternate_screen_off(s));
     }
     EXPECT_EQ(read_file("checking.act"), first_day) << "quitting without saving changed the file";

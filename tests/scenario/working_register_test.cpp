@@ -35,27 +35,12 @@ ScenarioResult run_keys(const std::map<std::string, std::string>& files,
                         const std::string& script) {
     Scenario s;
     s.files = files;
-    s.keys = keys_from(TITLE_KEY + script);
+    s.script = TITLE_KEY + script;
     return run_scenario(s);
 }
 
 ScenarioResult run_keys(const std::string& active_file, const std::string& script) {
     return run_keys(std::map<std::string, std::string>{{"checking.act", active_file}}, script);
-}
-
-// An expected screen kept as text next to the tests (box bytes as ASCII).
-// With TALVENO_WRITE_SCREENS set the screen seen is written there instead,
-// to be read over by eye before it is committed.
-void expect_screen(const ScenarioResult& r, const std::string& name) {
-    std::string here = __FILE__;
-    std::string path = here.substr(0, here.rfind('/')) + "/screens/" + name;
-    if (std::getenv("TALVENO_WRITE_SCREENS") != nullptr) {
-        write_file(path, r.ascii_screen() + "\n");
-        return;
-    }
-    std::string text = read_file(path);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    EXPECT_EQ(r.ascii_screen(), text) << name;
 }
 
 bool row_highlighted(const ScenarioResult& r, int line) {
@@ -82,7 +67,7 @@ TEST(WorkingRegister, RoadOfOneEntry) {
     ScenarioResult r = run_keys(fresh_account(), "125.50{ENTER}");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_status, 97);  // keys ran out in the editor of the next row
-    expect_screen(r, "one_entry.txt");
+    expect_screen(r, "one_entry");
     EXPECT_TRUE(row_normal(r, 7));
     EXPECT_TRUE(row_highlighted(r, 8));
 
@@ -151,7 +136,7 @@ TEST(WorkingRegister, EnteringRowsScrollsAndKeepsConfirmationOff) {
     for (int i = 1; i <= 18; ++i) script += std::to_string(i) + "{ENTER}";
     ScenarioResult r = run_keys(fresh_account(), script);
     ASSERT_TRUE(r.exited);
-    expect_screen(r, "eighteen_checks.txt");
+    expect_screen(r, "eighteen_checks");
     EXPECT_TRUE(row_highlighted(r, 23));
     EXPECT_TRUE(row_normal(r, 22));
     EXPECT_EQ(r.files.size(), 1u);  // nothing saved yet
@@ -195,7 +180,7 @@ TEST(WorkingRegister, ChangingAnExistingRowRenumbersTheChecksBelow) {
     // on away from the new-entry row.
     ScenarioResult r = run_keys(small_account(), "{UP}{UP}{UP}{CTRLBS}20{ENTER}y");
     ASSERT_TRUE(r.exited);
-    expect_screen(r, "deposit_becomes_check.txt");
+    expect_screen(r, "deposit_becomes_check");
     EXPECT_TRUE(row_highlighted(r, 9));  // moved on to slot 3
     EXPECT_TRUE(row_normal(r, 8));
 
@@ -239,7 +224,7 @@ TEST(WorkingRegister, FirstViewOfAFullClosedFile) {
     // Escape, File, Previous file, yes; no to the save question.
     ScenarioResult r = run_keys(files, "{ESC}31yn");
     ASSERT_TRUE(r.exited);
-    expect_screen(r, "full_closed_file.txt");
+    expect_screen(r, "full_closed_file");
     EXPECT_TRUE(row_highlighted(r, 23));
     EXPECT_EQ(r.files, files);
 }
@@ -247,7 +232,7 @@ TEST(WorkingRegister, FirstViewOfAFullClosedFile) {
 TEST(WorkingRegister, SaveFromTheMenuReloadsAndShowsTheSavedMarks) {
     Scenario s;
     s.files["checking.act"] = small_account();
-    s.keys = keys_from(TITLE_KEY + "{UP}{SPACE}{DOWN}{ESC}33y");
+    s.script = TITLE_KEY + "{UP}{SPACE}{DOWN}{ESC}33y";
     s.date = "06/16/90";
     s.time = "09:05:07";
     ScenarioResult r = run_scenario(s);

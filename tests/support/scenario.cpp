@@ -1,5 +1,6 @@
 #include "support/scenario.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ bool parse_dump(const std::string& dump, ScenarioResult& out) {
     console_start_headless();
     headless_reset();
     headless_dump_on_exit(dump);
-    headless_push_keys(s.keys);
+    headless_push_keys(s.keys.empty() && !s.script.empty() ? keys_from(s.script) : s.keys);
     if (!s.date.empty()) clock_fix(s.date.c_str(), s.time.c_str());
     run_program();
 }
@@ -75,6 +76,7 @@ bool parse_dump(const std::string& dump, ScenarioResult& out) {
 
 ScenarioResult run_scenario(const Scenario& s) {
     ScenarioResult result;
+    result.script = s.script;
     char tmpl[] = "/tmp/talveno-scenario-XXXXXX";
     char* made = mkdtemp(tmpl);
     if (made == nullptr) return result;
@@ -104,6 +106,19 @@ ScenarioResult run_scenario(const Scenario& s) {
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
     return result;
+}
+
+void expect_screen(const ScenarioResult& r, const std::string& name) {
+    std::string path = std::string(TALVENO_SCREENS_DIR) + "/" + name + ".txt";
+    std::string text = "keys: " + r.script + "\n" + r.ascii_screen() + "\n";
+    if (std::getenv("TALVENO_WRITE_SCREENS") != nullptr) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str()) << path;
 }
 
 std::string ScenarioResult::row(int r) const {

@@ -9,6 +9,7 @@
 struct Scenario {
     std::map<std::string, std::string> files;  // name -> bytes, written before the start
     std::vector<int> keys;                     // see keys_from
+    std::string script;                        // keys_from text, used when keys is empty
     std::string date;                          // "mm/dd/yy"; empty: the system clock
     std::string time;                          // "hh:mm:ss"
     int timeout_seconds = 20;                  // the child is killed after this
@@ -21,6 +22,7 @@ struct ScenarioResult {
     std::vector<std::string> attrs;  // 25 rows of 80 attribute bytes
     std::map<std::string, std::string> files;  // every file left in the directory
     std::string error_output;                  // what the child wrote to standard error
+    std::string script;                        // the key script, when given as text
 
     // Row r (1..25), as stored or with box bytes shown as ASCII.
     std::string row(int r) const;
@@ -33,6 +35,12 @@ struct ScenarioResult {
 };
 
 ScenarioResult run_scenario(const Scenario& scenario);
+
+// The screen compared with tests/scenario/screens/NAME.txt: a line naming
+// the key script that made it, then the 25 rows with box bytes as ASCII.
+// With TALVENO_WRITE_SCREENS set the screen seen is written there instead,
+// to be read over by eye before it is committed.
+void expect_screen(const ScenarioResult& result, const std::string& name);
 
 // Text plus named keys: "125.50{ENTER}{DOWN}". Names: ENTER, ESC, BS,
 // CTRLBS, LF, SPACE, and the extended keys UP, DOWN, LEFT, RIGHT, HOME,
