@@ -12,6 +12,7 @@
 #include "console/plain_text.h"
 #include "files/account_lock.h"
 #include "files/transaction.h"
+#include "reconcile/add_rows.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
@@ -89,14 +90,16 @@ struct StartDirectory {
 }  // namespace
 
 int reconcile_command(int argc, char** argv) {
-    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP };
+    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP, OPT_ADD };
     static const option OPTIONS[] = {{"mark", no_argument, nullptr, OPT_MARK},
                                      {"column", required_argument, nullptr, OPT_COLUMN},
                                      {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
                                      {"ending-balance", required_argument, nullptr, OPT_ENDING},
                                      {"help", no_argument, nullptr, OPT_HELP},
+                                     {"add", no_argument, nullptr, OPT_ADD},
                                      {nullptr, 0, nullptr, 0}};
     bool mark = false;
+    bool add = false;
     CsvOptions csv{false, {}};
     bool ending_given = false;
     std::string ending_text;
@@ -123,6 +126,8 @@ int reconcile_command(int argc, char** argv) {
         } else if (c == OPT_ENDING) {
             ending_given = true;
             ending_text = optarg;
+        } else if (c == OPT_ADD) {
+            add = true;
         } else if (c == OPT_HELP) {
             std::fputs(RECONCILE_USAGE, stdout);
             return 0;
@@ -148,7 +153,7 @@ int reconcile_command(int argc, char** argv) {
     }
     StartDirectory start{-1};
     AccountSeries series;
-    if (mark) {
+    if (mark || add) {
         start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (enter_account(dir, error) != 0) return failure(error);
         int status = read_account_series(".", series, error);
@@ -162,7 +167,15 @@ int reconcile_command(int argc, char** argv) {
     Reconciliation result;
     reconcile_statement(series, statement, result);
     std::string report = format_reconcile_report(series, statement, result);
-    if (mark) {
+    if (add) {
+        std::string added;
+        if (add_statement_and_mark(series, statement, result, mark, added, error) != 0) {
+            std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
+            std::fflush(stdout);
+            return failure(error);
+        }
+        report += added;
+    } else if (mark) {
         std::string marked;
         if (mark_matched_rows(series, result, marked, error) != 0) {
             std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
