@@ -59,8 +59,8 @@ TEST(ChecksCommand, ReadsTheDirectoryGivenAndChangesNothing) {
 TEST(ChecksCommand, HelpListsEveryOption) {
     CommandRun run = run_command(checks_command, {"checks", "--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("usage: talveno checks [--as-of MM/DD/YYYY] [DIR]\n", 0), 0u);
-    for (const char* option : {"\n  --as-of MM/DD/YYYY ", "\n  --help "})
+    EXPECT_EQ(run.out.rfind("Usage: talveno checks [--as-of MM/DD/YYYY] [DIR]\n", 0), 0u);
+    for (const char* option : {"\n      --as-of MM/DD/YYYY ", "\n  -h, --help "})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -73,8 +73,8 @@ TEST(ChecksCommand, RefusesUsageErrorsAndSeriesItCannotReadWithStatus2) {
     } cases[] = {
         {{"checks", "--as-of", "02/30/2026"}, "--as-of takes a day as MM/DD/YYYY"},
         {{"checks", "--as-of", "6/1/2026"}, "--as-of takes a day as MM/DD/YYYY"},
-        {{"checks", "--as-of"}, "unknown option or missing value"},
-        {{"checks", "--bogus"}, "unknown option or missing value"},
+        {{"checks", "--as-of"}, "option '--as-of' needs a value"},
+        {{"checks", "--bogus"}, "unknown option '--bogus'"},
         {{"checks", ".", "extra"}, "too many arguments"},
         {{"checks", "--as-of", "01/01/2026", "/nonexistent-dir"},
          "talveno checks: /nonexistent-dir/checking.act: cannot be read"},

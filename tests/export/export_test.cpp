@@ -104,15 +104,12 @@ TEST(ExportCommand, HelpListsEveryOptionOnALineOfItsOwn) {
     CommandRun run = run_command(export_command, {"export", "--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(
-        run.out.rfind("usage: talveno export [--format=csv|ledger|beancount|qif] [--account NAME] "
-                      "[DIR]\n",
-                      0),
-        0u);
-    for (const char* option :
-         {"\n  --format=csv ", "\n  --format=ledger ", "\n  --format=beancount ",
-          "\n  --format=qif ", "\n  --account NAME ", "\n  --help "})
-        EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: talveno export [--format=FORMAT] [--account NAME] [DIR]\n", 0),
+              0u);
+    for (const char* line :
+         {"\n      --format FORMAT ", "\n  csv ", "\n  ledger ", "\n  beancount ", "\n  qif ",
+          "\n      --account NAME ", "\n  -h, --help "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
 
 TEST(ExportCommand, AccountNamesEachFormatCanRead) {
