@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const META[] = {"args", "stdout", "stderr", "status", "env", "clock", "after", "README"};
+const char* const META[] = {"args", "stdout", "stderr", "status",
+                            "env",  "clock",  "after",  "README"};
 
 bool is_meta(const std::string& name) {
     return std::find(std::begin(META), std::end(META), name) != std::end(META);
