@@ -267,6 +267,7 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
     if (items.empty()) return 0;
     // By date, as the items happened; undated ones after, in the statement's order.
     std::vector<const StatementItem*> order;
+    order.reserve(items.size());
     for (const StatementItem& item : items) order.push_back(&item);
     std::stable_sort(order.begin(), order.end(),
                      [](const StatementItem* x, const StatementItem* y) {
