@@ -609,12 +609,10 @@ int sort_lines(Reader& rd, Statement& st, std::vector<const Record*>& items,
         if (kind == LINE_ITEM) items.push_back(&p.records[i]);
         if (kind == LINE_PENDING_ITEM) pending.push_back(&p.records[i]);
         if (kind == LINE_OPENING) read_opening(rd, p.records[i], st);
-        if (kind == LINE_NOT_ITEM)
-            st.skipped_lines.push_back(p.records[i].line);
-        else
-            last_used = p.records[i].line;
+        if (kind == LINE_NOT_ITEM) st.skipped_lines.push_back(p.records[i].line);
+        last_used = p.records[i].line;
     }
-    // Blank lines after the last item are the file's end, not lines skipped.
+    // Blank lines after the last line of text are the file's end, not lines skipped.
     st.skipped_lines.erase(std::remove_if(st.skipped_lines.begin(), st.skipped_lines.end(),
                                           [&](int line) {
                                               return line > last_used &&
