@@ -174,16 +174,23 @@ bool amount_like(const std::string& cell) {
 }
 
 // A file without a header row, its columns told by their content: the
-// column holding a date in every row, the first holding an amount in every
+// column holding a date in every row that holds one, the first holding an amount in every
 // row (a decimal mark in some), a second such as the balance, a column of
 // numbers or nothing as the check number, the longest text the description.
 bool columns_from_content(const std::vector<Record>& records, Columns& c) {
     c = Columns{{-1, -1, -1, -1, -1, -1, -1, -1, -1}, {}, {}, false};
     size_t width = 0;
     for (const Record& r : records) width = std::max(width, r.fields.size());
+    // The rows that hold a date somewhere: a title, a total or a disclaimer
+    // of the same width says nothing of the columns.
     std::vector<const Record*> rows;
-    for (const Record& r : records)
-        if (r.fields.size() == width) rows.push_back(&r);
+    for (const Record& r : records) {
+        CalendarDate d{};
+        if (r.fields.size() == width &&
+            std::any_of(r.fields.begin(), r.fields.end(),
+                        [&](const std::string& f) { return parse_statement_date(f, d); }))
+            rows.push_back(&r);
+    }
     if (width < 2 || rows.empty()) return false;
     size_t longest = 0;
     for (size_t col = 0; col < width; ++col) {

@@ -244,3 +244,26 @@ TEST(StatementFields, EveryUsualColumnNameIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a header, a title and a total line of the same width do not hide
+// the columns; they are lines that are not items.
+TEST(StatementFields, AFileWithoutAHeaderIsReadByItsContent) {
+    const std::string text =
+        "Checking,0042,,,\n"
+        "\"11/03/2026\",\"-125.50\",\"*\",\"1042\",\"CHECK 1042\"\n"
+        "\"11/15/2026\",\"2000.00\",\"*\",\"\",\"ACME CORP PAYROLL\"\n"
+        "Total,1874.50,,,\n";
+    Statement st;
+    std::string error;
+    ASSERT_EQ(read_csv_statement("s.csv", text, CsvOptions{false, {}}, st, error), 0) << error;
+    ASSERT_EQ(st.items.size(), 2u);
+    EXPECT_EQ(register_money_text(st.items[0].amount), "125.50-");
+    EXPECT_EQ(st.items[0].check_number, 1042u);
+    EXPECT_EQ(st.items[1].description, "ACME CORP PAYROLL");
+    EXPECT_EQ(st.skipped_note, "Skipped 2 lines that are not items: 1, 4");
+    EXPECT_FALSE(st.has_ending_balance);
+}
+
+}  // namespace
