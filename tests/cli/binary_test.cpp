@@ -87,11 +87,8 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         {{"-V"}, 0, version, ""},
         {{"-Vh"}, 0, version, ""},
         // A command's own --help, not the front door's.
-        {{"reconcile", "--help"},
-         0,
-         "usage: talveno reconcile [--mark] [--column ROLE=HEADER]... [--decimal-comma]\n"
-         "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n",
-         ""},
+        // Its whole text is a regression case (tests/regress/reconcile/help).
+        {{"reconcile", "--help"}, 0, "RECONCILE", ""},
         {{"export", "--help"},
          0,
          "Usage: talveno export [--format=FORMAT] [--account NAME] [DIR]\n"
@@ -148,7 +145,11 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         for (const std::string& w : c.words) shown += " [" + w + "]";
         Outcome r = run_binary(c.words);
         EXPECT_EQ(r.status, c.status) << shown;
-        if (c.out == "CHECKS") {
+        if (c.out == "RECONCILE") {
+            EXPECT_EQ(r.out.rfind("Usage: talveno reconcile [OPTIONS] STATEMENT [DIR]\n", 0), 0u)
+                << shown << "\n"
+                << r.out;
+        } else if (c.out == "CHECKS") {
             EXPECT_EQ(r.out.rfind("Usage: talveno checks [--as-of MM/DD/YYYY] [DIR]\n", 0), 0u)
                 << shown << "\n"
                 << r.out;
