@@ -8,8 +8,8 @@
 
 #include "console/plain_text.h"
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
 #include "reconcile/statement_fields.h"
+#include "register/money.h"
 
 namespace {
 

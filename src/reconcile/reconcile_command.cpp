@@ -19,7 +19,8 @@
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
+#include "reconcile/statement_fields.h"
+#include "register/money.h"
 #include "series/account_series.h"
 #include "series/series_reading.h"
 

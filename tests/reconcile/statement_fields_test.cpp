@@ -7,7 +7,7 @@
 
 #include "console/plain_text.h"
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
+#include "reconcile/statement_fields.h"
 #include "register/money.h"
 #include "support/money_check.h"
 
