@@ -219,10 +219,10 @@ void scan_entry_fields(TextScanner& in, Entry& slot, int comment_width) {
     scan_comment(in, slot.comment, comment_width);
 }
 
-int parse_account_text(const std::string& text, size_t* rest_offset) {
+int parse_account_text(Register& r, const std::string& text, size_t* rest_offset) {
     TextScanner in{&text, 0, false};
-    if (!read_word(in, reg.version, 4)) return EXIT_BAD_FIRST_HEADER_LINE;
-    if (read_word(in, reg.prev_file, 12) && read_word(in, reg.next_file, 12)) skip_space(in);
+    if (!read_word(in, r.version, 4)) return EXIT_BAD_FIRST_HEADER_LINE;
+    if (read_word(in, r.prev_file, 12) && read_word(in, r.next_file, 12)) skip_space(in);
 
     uint32_t count = 0;
     ReadResult got = read_unsigned(in, count, 16, 4);
@@ -234,29 +234,33 @@ int parse_account_text(const std::string& text, size_t* rest_offset) {
         count_status = peek(in) >= '0' && peek(in) <= '9' ? EXIT_NOT_A_SERIES_FILE
                                                           : EXIT_BAD_SECOND_HEADER_LINE;
     if (got == READ_OK) {
-        reg.entry_count = static_cast<uint16_t>(count);
-        if (read_word(in, reg.last_date, 8) && read_word(in, reg.last_time, 8)) skip_space(in);
+        r.entry_count = static_cast<uint16_t>(count);
+        if (read_word(in, r.last_date, 8) && read_word(in, r.last_time, 8)) skip_space(in);
     }
     if (rest_offset) *rest_offset = in.pos;
-    const bool version1 = reg.version[0] == '1';
+    const bool version1 = r.version[0] == '1';
     // A damaged header is not an empty account: names that are no names of
     // the series (a name run into the next field, say) leave every later
     // field out of place, and a count that is not a number reads as none.
     // The names of a version-1 file are replaced by its conversion.
-    if (!version1 && (!is_series_name(reg.prev_file) || !is_series_name(reg.next_file)))
+    if (!version1 && (!is_series_name(r.prev_file) || !is_series_name(r.next_file)))
         return EXIT_BAD_FIRST_HEADER_LINE;
     if (count_status != 0) return count_status;
     if (version1) return PARSE_VERSION1_TEXT;
 
     // A file holds slots 0 to 499; an active file of 500 (its new-entry row
     // beyond them) is full. A file that claims more is not ours to guess at.
-    if (reg.entry_count > FILE_CAPACITY) return EXIT_NOT_A_SERIES_FILE;
+    if (r.entry_count > FILE_CAPACITY) return EXIT_NOT_A_SERIES_FILE;
 
-    for (int i = 0; i <= reg.entry_count && i < ENTRY_SLOTS; ++i) {
+    for (int i = 0; i <= r.entry_count && i < ENTRY_SLOTS; ++i) {
         if (in.eof_met) break;
-        scan_entry_line(in, reg.slots[i], 19);
+        scan_entry_line(in, r.slots[i], 19);
     }
     return 0;
+}
+
+int parse_account_text(const std::string& text, size_t* rest_offset) {
+    return parse_account_text(reg, text, rest_offset);
 }
 
 // Only a regular file is an account file: a pipe or a device would be read
@@ -362,25 +366,33 @@ char* put_entry(char* at, const Entry& e) {
 
 }  // namespace
 
-std::string format_account_text(int last_slot) {
+std::string format_account_text(const Register& r, int last_slot) {
     std::string out;
     int last = last_slot;
     if (last > ENTRY_SLOTS - 1) last = ENTRY_SLOTS - 1;
     // Precisions only bound the reads to the fields' sizes.
-    append_format(out, "%4.4s  %12.12s  %12.12s \r\n", reg.version, reg.prev_file, reg.next_file);
-    append_format(out, "%4hu   %8.8s   %8.8s\r\n", reg.entry_count, reg.last_date, reg.last_time);
+    append_format(out, "%4.4s  %12.12s  %12.12s \r\n", r.version, r.prev_file, r.next_file);
+    append_format(out, "%4hu   %8.8s   %8.8s\r\n", r.entry_count, r.last_date, r.last_time);
     if (last < 0) return out;
     size_t head = out.size();
     out.resize(head + MAX_ENTRY_LINE * static_cast<size_t>(last + 1));
     char* at = &out[head];
-    for (int i = 0; i <= last; ++i) at = put_entry(at, reg.slots[i]);
+    for (int i = 0; i <= last; ++i) at = put_entry(at, r.slots[i]);
     out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 
-void mark_saved_rows() {
-    int last = last_row();
+std::string format_account_text(int last_slot) {
+    return format_account_text(reg, last_slot);
+}
+
+void mark_saved_rows(Register& r, bool active) {
+    int last = last_row(r, active);
     if (last > ENTRY_SLOTS - 1) last = ENTRY_SLOTS - 1;
     for (int i = 0; i <= last; ++i)
-        if (reg.slots[i].mark != ' ') reg.slots[i].mark = 'O';
+        if (r.slots[i].mark != ' ') r.slots[i].mark = 'O';
+}
+
+void mark_saved_rows() {
+    mark_saved_rows(reg, is_active_file == 1);
 }

@@ -31,13 +31,16 @@ constexpr int PARSE_VERSION1_TEXT = -1;
 // no process exit). Returns 0 on success, the exit status the loader would
 // end with (31, 21, 32), or PARSE_VERSION1_TEXT after the header of a
 // version-1 file. rest_offset receives where the entry lines start.
+int parse_account_text(Register& r, const std::string& text, size_t* rest_offset);
 int parse_account_text(const std::string& text, size_t* rest_offset);
 
 // Formats the Register as file bytes, slots 0..last_slot (at most the last
 // slot there is), marks as they stand.
+std::string format_account_text(const Register& r, int last_slot);
 std::string format_account_text(int last_slot = last_row());
 
 // Turns every non-blank mark of slots 0..last_row into 'O'.
+void mark_saved_rows(Register& r, bool active);
 void mark_saved_rows();
 
 // Reads file bytes the way formatted input reads a stream: each directive

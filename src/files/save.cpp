@@ -106,8 +106,12 @@ void end_on_save_failure(int result, const char* unfinished_message) {
                    write_problem.file.c_str());
 }
 
+void stamp_save_time(Register& r) {
+    clock_now(r.last_date, r.last_time);
+}
+
 void stamp_save_time() {
-    clock_now(reg.last_date, reg.last_time);
+    stamp_save_time(reg);
 }
 
 int transaction_add_register(Transaction& t, const char* name) {
@@ -132,27 +136,35 @@ int save_register_file(const char* name, const char* old_name, const char* bad_n
     return result;
 }
 
-bool carry_over_of_register(CarryOver& out) {
-    int k = reg.entry_count - 1;
+bool carry_over_of_register(const Register& r, CarryOver& out) {
+    int k = r.entry_count - 1;
     if (k > ENTRY_SLOTS - 1) k = ENTRY_SLOTS - 1;
     int numbered = k;
-    while (numbered >= 0 && reg.slots[numbered].number == 0) --numbered;
-    uint16_t number = numbered < 0 ? 0 : reg.slots[numbered].number;
+    while (numbered >= 0 && r.slots[numbered].number == 0) --numbered;
+    uint16_t number = numbered < 0 ? 0 : r.slots[numbered].number;
     if (k < 0) k = 0;
-    out = CarryOver{number, reg.slots[k].total, reg.slots[k].balance};
+    out = CarryOver{number, r.slots[k].total, r.slots[k].balance};
     return numbered >= 0;
 }
 
-void take_carry_over(const CarryOver& carry) {
-    reg.slots[0].balance = carry.balance;
-    reg.slots[0].total = carry.total;
-    recompute_totals_after(0);
-    recompute_balances_after(0);
+bool carry_over_of_register(CarryOver& out) {
+    return carry_over_of_register(reg, out);
+}
+
+void take_carry_over(Register& r, bool active, const CarryOver& carry) {
+    r.slots[0].balance = carry.balance;
+    r.slots[0].total = carry.total;
+    recompute_totals_after(r, active, 0);
+    recompute_balances_after(r, active, 0);
     if (carry.number != 0) {
-        renumber_checks_from(0, carry.number);
+        renumber_checks_from(r, active, 0, carry.number);
     } else {
-        reg.slots[0].number = 0;
+        r.slots[0].number = 0;
     }
+}
+
+void take_carry_over(const CarryOver& carry) {
+    take_carry_over(reg, is_active_file == 1, carry);
 }
 
 int save_series(const char* name, const char* old_name, const char* bad_name) {

@@ -12,6 +12,7 @@ constexpr int SAVE_NOT_DURABLE = WRITE_NOT_DURABLE;  // saved, but the disk did 
 constexpr int SAVE_UNFINISHED = WRITE_UNFINISHED;    // partly in place; the next start completes it
 
 // The Register's last_date and last_time become now: the time of this save.
+void stamp_save_time(Register& r);
 void stamp_save_time();
 
 // Stamps the save time, turns the marks into 'O' and adds the Register's
@@ -57,10 +58,12 @@ struct CarryOver {
 };
 // The carry-over of the Register, a closed file; false when no row of it
 // has a check number (out.number is then 0, "no number").
+bool carry_over_of_register(const Register& r, CarryOver& out);
 bool carry_over_of_register(CarryOver& out);
 // Row 0 of the Register, the next file, takes the carry-over; the totals,
 // balances and check numbers after it follow (with number 0, the numbers
 // stay as they are: there is none to continue from).
+void take_carry_over(Register& r, bool active, const CarryOver& carry);
 void take_carry_over(const CarryOver& carry);
 
 // Writes bytes to path through a temporary file in the same directory,

@@ -83,8 +83,8 @@ bool last_closed_file_here(char name[13]) {
     return name[0] != '\0';
 }
 
-int next_file_number() {
-    const char* dot = std::strchr(reg.prev_file, '.');
+int next_file_number(const Register& r) {
+    const char* dot = std::strchr(r.prev_file, '.');
     int n = 0;
     if (dot) {
         for (const char* p = dot + 1; *p >= '0' && *p <= '9' && n <= LAST_FILE_NUMBER; ++p) {
@@ -94,10 +94,14 @@ int next_file_number() {
     return n + 1;
 }
 
+int next_file_number() {
+    return next_file_number(reg);
+}
+
 // A file already under the next number (a hand-edited link, a stray copy)
 // would be rotated into the backups and lost from the series.
-int closing_refusal(char taken_name[13]) {
-    int n = next_file_number();
+int closing_refusal(const Register& r, char taken_name[13]) {
+    int n = next_file_number(r);
     if (n > LAST_FILE_NUMBER) return CLOSE_SERIES_FULL;
     char name[13];
     closed_file_name(name, static_cast<unsigned long>(n));
@@ -105,6 +109,10 @@ int closing_refusal(char taken_name[13]) {
     if (lstat(name, &st) != 0) return CLOSE_ALLOWED;
     if (taken_name) std::snprintf(taken_name, 13, "%s", name);
     return CLOSE_NAME_TAKEN;
+}
+
+int closing_refusal(char taken_name[13]) {
+    return closing_refusal(reg, taken_name);
 }
 
 int step_to_next_slot(int& index) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "register/register.h"
+
 // What step_to_next_slot did.
 constexpr int STEP_MOVED = 0;      // index moved to the next slot
 constexpr int STEP_STAYED = 1;     // the last slot of a closed file: index stays
@@ -17,6 +19,7 @@ constexpr int CLOSE_NAME_TAKEN = 2;   // something is already under the next clo
 int step_to_next_slot(int& index);
 // CLOSE_ALLOWED, or why not; taken_name (when given) receives the name in
 // the way for CLOSE_NAME_TAKEN.
+int closing_refusal(const Register& r, char taken_name[13]);
 int closing_refusal(char taken_name[13]);
 // Slot 499 becomes the empty new-entry row again: its amount is dropped and
 // the pending check number comes back.
@@ -29,6 +32,7 @@ void drop_last_slot_amount();
 // (series_refusal says when a link to the closed file before it is broken).
 int close_full_file(int current_index);
 // file_number of the next file to close, from the active file's prev_file.
+int next_file_number(const Register& r);
 int next_file_number();
 // The closed file of the highest number in the directory ("checking.NNN")
 // into name; false when there is none.

@@ -122,20 +122,20 @@ void put_file(AddPlan& plan, const std::string& name, const std::string& bytes, 
     plan.files.push_back(FileBytes{name, bytes, rotate});
 }
 
-// As a save writes the Register: stamped now, its marks turned to 'O'.
-std::string saved_text() {
-    stamp_save_time();
-    mark_saved_rows();
-    return format_account_text();
+// As a save writes a file: stamped now, its marks turned to 'O'.
+std::string saved_text(Register& file, bool active) {
+    stamp_save_time(file);
+    mark_saved_rows(file, active);
+    return format_account_text(file, last_row(file, active));
 }
 
-// The full active file of the Register closed under the next number, as the
+// The full active file in work closed under the next number, as the
 // continuation closes it, with the closed file before it naming it as its
-// next; the Register then holds the new active file: the carry-over row and
+// next; work then holds the new active file: the carry-over row and
 // the new-entry row offering the number slot 500 was given.
-int close_full_active(AddPlan& plan, std::string& closed_out, std::string& error) {
+int close_full_active(Register& work, AddPlan& plan, std::string& closed_out, std::string& error) {
     char taken[13] = "";
-    int refusal = closing_refusal(taken);
+    int refusal = closing_refusal(work, taken);
     if (refusal == CLOSE_SERIES_FULL) {
         error = "checking.act is full, and no file can be closed after checking.999";
         return ADD_FAILED;
@@ -145,25 +145,24 @@ int close_full_active(AddPlan& plan, std::string& closed_out, std::string& error
                 " already exists";
         return ADD_FAILED;
     }
-    bool first = std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) == 0;
-    std::string earlier = reg.prev_file;
-    if (!first && !is_series_name(reg.prev_file)) {
+    bool first = std::strcmp(work.prev_file, ACTIVE_FILE_NAME) == 0;
+    std::string earlier = work.prev_file;
+    if (!first && !is_series_name(work.prev_file)) {
         error = "checking.act names a previous file that is no file of the series";
         return ADD_FAILED;
     }
     char closed[13];
-    closed_file_name(closed, static_cast<unsigned long>(next_file_number()));
-    const uint16_t offered = reg.slots[LAST_SLOT + 1].number;
+    closed_file_name(closed, static_cast<unsigned long>(next_file_number(work)));
+    const uint16_t offered = work.slots[LAST_SLOT + 1].number;
 
-    is_active_file = 0;
-    reg.entry_count = FILE_CAPACITY;
+    work.entry_count = FILE_CAPACITY;
     CarryOver carry{};
-    if (!carry_over_of_register(carry)) {
+    if (!carry_over_of_register(work, carry)) {
         error =
             "checking.act is full, and it cannot be closed: none of its rows has a check number";
         return ADD_FAILED;
     }
-    std::string closed_text = saved_text();
+    std::string closed_text = saved_text(work, false);
 
     if (!first) {
         std::string text;
@@ -182,8 +181,8 @@ int close_full_active(AddPlan& plan, std::string& closed_out, std::string& error
     }
     put_file(plan, closed, closed_text, true);
 
-    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", closed);
-    Entry* s = reg.slots;
+    std::snprintf(work.prev_file, sizeof work.prev_file, "%s", closed);
+    Entry* s = work.slots;
     s[0].total = carry.total;
     s[0].balance = carry.balance;
     s[0].number = carry.number;
@@ -196,8 +195,7 @@ int close_full_active(AddPlan& plan, std::string& closed_out, std::string& error
     s[1].mark = ' ';
     s[1].number = offered;
     std::snprintf(s[1].comment, sizeof s[1].comment, "%s", " ");
-    reg.entry_count = 1;
-    is_active_file = 1;
+    work.entry_count = 1;
     closed_out = closed;
     return 0;
 }
@@ -275,15 +273,14 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
                      });
 
     // The active file as marking left it, or as it was read.
-    reg = series.files.back().data;
-    is_active_file = 1;
+    Register work = series.files.back().data;
     if (const FileBytes* act = file_in(plan, ACTIVE_FILE_NAME)) {
-        if (parse_account_text(act->bytes, nullptr) != 0) {
+        if (parse_account_text(work, act->bytes, nullptr) != 0) {
             error = "checking.act as marked cannot be read back";
             return ADD_FAILED;
         }
     }
-    if (reg.entry_count > LAST_SLOT) {
+    if (work.entry_count > LAST_SLOT) {
         error = "checking.act holds more rows than a file can";
         return ADD_FAILED;
     }
@@ -291,41 +288,41 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
     std::set<uint16_t> taken;  // the numbers the added checks took
     size_t first_in_file = 0;  // the first row added to the file now active
     for (const StatementItem* item : order) {
-        const int r = reg.entry_count;  // the new-entry row
-        Entry& e = reg.slots[r];
+        const int r = work.entry_count;  // the new-entry row
+        Entry& e = work.slots[r];
         uint16_t offered = e.number;
         const bool check = is_check(*item);
         e.amount = item->amount;
         e.mark = mark ? 'X' : ' ';
         std::snprintf(e.comment, sizeof e.comment, "%s", comment_for(*item).c_str());
         // As the amount editor stores an amount completed on the new-entry row.
-        accumulate_row(TOTAL_COLUMN, r);
+        accumulate_row(work, TOTAL_COLUMN, r);
         if (e.mark == ' ')
-            e.balance = reg.slots[r - 1].balance;
+            e.balance = work.slots[r - 1].balance;
         else
-            accumulate_row(BALANCE_COLUMN, r);
-        ready_next_row(r, check);
+            accumulate_row(work, BALANCE_COLUMN, r);
+        ready_next_row(work, true, r, check);
         // The row keeps the bank's number, not the one offered, which moves
         // on only past the numbers added checks took.
         e.number = check ? static_cast<uint16_t>(item->check_number) : 0;
         if (check) taken.insert(e.number);
         while (taken.count(offered) != 0) offered = number_after(offered);
-        reg.slots[r + 1].number = offered;
+        work.slots[r + 1].number = offered;
         AddedRow added{ACTIVE_FILE_NAME, r, e};
         if (mark) added.entry.mark = 'O';
         plan.rows.push_back(added);
         if (r < LAST_SLOT) {
-            reg.entry_count = static_cast<uint16_t>(r + 1);
+            work.entry_count = static_cast<uint16_t>(r + 1);
             continue;
         }
         std::string closed;
-        if (close_full_active(plan, closed, error) != 0) return ADD_FAILED;
+        if (close_full_active(work, plan, closed, error) != 0) return ADD_FAILED;
         for (size_t k = first_in_file; k < plan.rows.size(); ++k) plan.rows[k].file = closed;
         first_in_file = plan.rows.size();
     }
-    plan.balance = reg.slots[reg.entry_count].balance;
+    plan.balance = work.slots[work.entry_count].balance;
     // The active file last, as every save of the series ends with it.
-    std::string active_text = saved_text();
+    std::string active_text = saved_text(work, true);
     std::vector<FileBytes> files;
     for (FileBytes& f : plan.files)
         if (f.name != ACTIVE_FILE_NAME) files.push_back(f);

@@ -93,33 +93,39 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
     std::string names;
     bool carrying = false;  // an earlier file changed: this one takes its carry-over
     CarryOver carry{};
+    // Each changed file in turn, worked on as the program works on the open
+    // file; the last one worked on is the active file.
+    Register work{};
+    bool work_active = false;
     for (size_t f = 0; f < series.files.size(); ++f) {
         const SeriesFile& file = series.files[f];
         if (!carrying && to_mark[f].empty()) continue;
-        reg = file.data;
-        is_active_file = file.active ? 1 : 0;
+        work = file.data;
+        work_active = file.active;
         // As the save of an earlier file brings this one up to date.
-        if (carrying) take_carry_over(carry);
+        if (carrying) take_carry_over(work, work_active, carry);
         // As the space bar marks a row and the amount editor lets it go.
         for (int a : to_mark[f]) {
-            reg.slots[a].mark = 'X';
-            accumulate_row(BALANCE_COLUMN, a);
-            apply_mark_change(a);
+            work.slots[a].mark = 'X';
+            accumulate_row(work, BALANCE_COLUMN, a);
+            apply_mark_change(work, work_active, a);
         }
-        if (!only_marks_and_balances_changed(file, reg, error)) return MARK_FAILED;
+        if (!only_marks_and_balances_changed(file, work, error)) return MARK_FAILED;
         if (!file.active) {
             // Without a check number, none is carried: the later files keep theirs.
-            carry_over_of_register(carry);
+            carry_over_of_register(work, carry);
             carrying = true;
         }
-        stamp_save_time();
-        mark_saved_rows();
-        files.push_back(FileBytes{file.name, format_account_text(), true});
+        stamp_save_time(work);
+        mark_saved_rows(work, work_active);
+        files.push_back(
+            FileBytes{file.name, format_account_text(work, last_row(work, work_active)), true});
         names += (names.empty() ? "" : ", ") + file.name;
     }
     // The figure the report promised is the figure the saved files will show.
-    Money final_balance = reg.slots[last_row() < 0 ? 0 : last_row()].balance;
-    if (!series.files.back().active || !same_amount(final_balance, result.balance_after)) {
+    int last = last_row(work, work_active);
+    Money final_balance = work.slots[last < 0 ? 0 : last].balance;
+    if (!work_active || !same_amount(final_balance, result.balance_after)) {
         error = "the balance after marking would be " + register_money_text(final_balance) +
                 ", not " + register_money_text(result.balance_after) +
                 "; open the account in talveno and save it before marking";

@@ -32,11 +32,12 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
         return SERIES_BAD;
     }
     bool active = name == ACTIVE_FILE_NAME;
-    // Cleared first: a file that ends early must not show another file's rows.
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active ? 1 : 0;
-    int status = parse_account_text(text, nullptr);
+    // Read straight into the file's own register, cleared first: a file that
+    // ends early must not show another file's rows.
+    Register& data = file.data;
+    clear_register(data);
+    reset_slots_for_load(data);
+    int status = parse_account_text(data, text, nullptr);
     if (status == PARSE_VERSION1_TEXT) {
         error = path + ": a version-1 account file; open it once in talveno to convert it";
         return SERIES_BAD;
@@ -47,9 +48,8 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
     }
     file.name = name;
     file.active = active;
-    file.data = reg;
-    file.last_row = last_row();
-    int end = reg.entry_count;
+    file.last_row = last_row(data, active);
+    int end = data.entry_count;
     if (end > file.last_row + 1) end = file.last_row + 1;
     if (end < 1) end = 1;
     file.transactions_end = end;
