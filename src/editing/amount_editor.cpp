@@ -141,8 +141,18 @@ void load_field(AmountField& f, const Money& amount) {
     f.pending = FIELD_STARTED;
 }
 
-void clear_amount(AmountField& f, int r, int x) {
+// A stored amount of more than seven dollar digits is edited from the
+// digits typed alone: the field starts empty, and the leading digits the
+// row showed left of it go, so that the row shows what is stored.
+void start_from_typed_digits(AmountField& f, int r, int x) {
+    if (!f.dollars_as_stored) return;
     f.dollars_as_stored = false;
+    blank_digits(f.dollars_text, DOLLAR_PLACES);
+    show_highlighted_at(r, x - 11, "     ", x);
+}
+
+void clear_amount(AmountField& f, int r, int x) {
+    start_from_typed_digits(f, r, x);
     blank_digits(f.dollars_text, DOLLAR_PLACES);
     show_highlighted_at(r, x - 6, "           ", x);
     std::strcpy(f.cents_text, "00");
@@ -165,10 +175,11 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
 
         int key = read_key();
         if (key >= '0' && key <= '9') {
-            f.dollars_as_stored = false;
+            start_from_typed_digits(f, r, x);
             shift_digits_left(f.dollars_text, DOLLAR_PLACES);
             f.dollars_text[DOLLAR_PLACES - 1] = static_cast<char>(key);
         } else if (key == CODE_BACKSPACE) {
+            start_from_typed_digits(f, r, x);
             delete_last_dollar_digit(f);
         } else if (key == CODE_CTRL_BACKSPACE) {
             clear_amount(f, r, x);
@@ -178,7 +189,10 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
             if (f.pending == CENTS_CLEARED) clear_amount(f, r, x);
             // Back in the opening row, a Backspace on empty cents also takes
             // the last dollar digit.
-            if (f.pending == CENTS_BACKSPACE_EMPTY && index == 0) delete_last_dollar_digit(f);
+            if (f.pending == CENTS_BACKSPACE_EMPTY && index == 0) {
+                start_from_typed_digits(f, r, x);
+                delete_last_dollar_digit(f);
+            }
         } else if (key == CODE_ENTER || is_sign_key(key)) {
             if (complete_with(key, index, f.pending_sign, f.row_is_check, r, x + 4, x))
                 f.pending = EDIT_STORED;

@@ -1,0 +1,73 @@
+// Faults at the edges of the register, each through the whole program
+// headless: a print right after a mark, a stored figure wider than the
+// field, five-digit check numbers, and where the fatal messages stand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/scenario.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string file_text(const char* prev, const char* next, unsigned count, const std::string& rows,
+                      const char* date = "06/15/90", const char* time = "14:30:00") {
+    char head[96];
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   %s   %s\r\n", prev, next, count,
+                  date, time);
+    return head + rows;
+}
+
+ScenarioResult run(const std::map<std::string, std::string>& files, const std::string& keys) {
+    Scenario s;
+    s.files = files;
+    s.keys = keys_from(keys);
+    s.date = "06/16/90";
+    s.time = "09:05:07";
+    return run_scenario(s);
+}
+
+const char* const OPENING_500 = "\"+\"500.0";
+
+}  // namespace
+
+// A stored amount of more dollar digits than the field holds (only a file
+// holds one) is edited from the digits typed alone: the row and the "Are
+// You Sure" question show what y then stores, never the stored leading
+// digits in front of the typed ones.
+TEST(EdgeFaults, WideStoredAmountIsEditedFromTheTypedDigitsAlone) {
+    struct Case {
+        const char* amount;  // as stored
+        const char* keys;    // from the start, up to the question
+        const char* shown;   // the amount's cells 22..36 of the row at the question
+        const char* stored;  // the row's start in the file after y, save and quit
+    } const cases[] = {
+        {"\"+\"2000000000.0", "x{UP}7+", "          7.00+", "\" \"0  \"+\"7.0  "},
+        {"\"-\"20000000.0", "x{UP}7{ENTER}", "          7.00-", "\" \"101  \"-\"7.0  "},
+        {"\"-\"20000000.0", "x{UP}{BS}{ENTER}", "           .00-", "\" \"101  \"-\"0.0  "},
+        {"\"-\"20000000.0", "x{UP}{CTRLBS}45{ENTER}", "         45.00-", "\" \"101  \"-\"45.0  "},
+        {"\"+\"2000000000.0", "x{UP}.25+", " 2000000000.25+", "\" \"0  \"+\"2000000000.25  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(c.amount);
+        const std::string rows = entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+                                 entry_text(' ', 101, c.amount, "\"+\"0.0", OPENING_500) +
+                                 entry_text(' ', 102, "\"-\"0.0", "\"+\"0.0", OPENING_500);
+        const std::map<std::string, std::string> files = {
+            {"checking.act", file_text("checking.act", "checking.act", 2, rows)}};
+        ScenarioResult asked = run(files, c.keys);
+        ASSERT_TRUE(asked.exited) << asked.error_output;
+        EXPECT_NE(asked.ascii_row(25).find("Are You Sure"), std::string::npos)
+            << asked.ascii_screen();
+        EXPECT_EQ(asked.cells(7, 21, 36), std::string(" ") + c.shown) << asked.ascii_screen();
+
+        ScenarioResult r = run(files, std::string(c.keys) + "y{ESC}qyy");
+        ASSERT_TRUE(r.exited) << r.error_output;
+        EXPECT_EQ(r.exit_status, 0) << r.error_output;
+        ASSERT_TRUE(r.files.count("checking.act"));
+        EXPECT_NE(r.files.at("checking.act").find(c.stored), std::string::npos)
+            << r.files.at("checking.act");
+    }
+}
