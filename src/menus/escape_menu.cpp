@@ -91,7 +91,8 @@ void write_number(int line, uint16_t number, bool highlighted) {
         std::snprintf(text, sizeof text, "%.4hu ", number);
         write_highlighted(text);
     } else {
-        std::snprintf(text, sizeof text, "%.4hu", number);
+        // The field whole: a number that shrank from five digits leaves none.
+        std::snprintf(text, sizeof text, "%-5.4hu", number);
         write_text(text);
     }
 }

@@ -312,12 +312,13 @@ void redraw_totals_below(int index, int screen_row) {
 void redraw_numbers_below(int index, int screen_row) {
     for_rows_below(index, screen_row, [](int slot, int line) {
         set_text_position(line, NUMBER_COLUMN);
-        uint16_t number = reg.slots[slot].number;
-        if (number == 0) {
-            write_formatted("    ");
-        } else {
-            write_formatted("%.4hu", static_cast<unsigned short>(number));
-        }
+        // Five places: a number past 9999 has five digits, and one that
+        // shrank leaves none of them behind.
+        char number[8] = "";
+        if (reg.slots[slot].number != 0)
+            std::snprintf(number, sizeof number, "%.4hu",
+                          static_cast<unsigned short>(reg.slots[slot].number));
+        write_formatted("%-5s", number);
     });
 }
 

@@ -71,3 +71,30 @@ TEST(EdgeFaults, WideStoredAmountIsEditedFromTheTypedDigitsAlone) {
             << r.files.at("checking.act");
     }
 }
+
+// Check numbers go on past 9999 to five digits; a row whose number is
+// redrawn shows the whole new number, and nothing of a wider old one.
+TEST(EdgeFaults, CheckNumbersRedrawnFromFiveDigitsShowNoStaleDigit) {
+    struct Case {
+        unsigned first;          // of the four checks, numbered on (the last the new-entry row)
+        const char* keys;        // from the first check
+        const char* numbers[3];  // cells 6..10 of the rows of the other three, after the keys
+    } const cases[] = {
+        {9990, "{ESC}19999y{ESC}10001y", {"0002 ", "0003 ", "0004 "}},  // Change Number twice
+        {9998, "5+y", {"9998 ", "9999 ", "10000"}},                     // a deposit closes the gap
+        {9997, "{ESC}19999y", {"10000", "10001", "10002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string rows = entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500);
+        for (unsigned k = 0; k < 4; ++k)
+            rows += entry_text(' ', c.first + k, k < 3 ? "\"-\"1.0" : "\"-\"0.0", "\"+\"497.0",
+                               OPENING_500);
+        ScenarioResult r =
+            run({{"checking.act", file_text("checking.act", "checking.act", 4, rows)}},
+                std::string("x{UP}{UP}{UP}") + c.keys);
+        ASSERT_TRUE(r.exited) << r.error_output;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(r.cells(8 + k, 6, 10), c.numbers[k]) << k << "\n" << r.ascii_screen();
+    }
+}
