@@ -217,7 +217,9 @@ void draw_status() {
     size_t time_length = std::strlen(reg.last_time);
     auto time_char = [&](size_t i) { return i < time_length ? shown(reg.last_time[i]) : ' '; };
     char date[16];
-    std::snprintf(date, sizeof date, "%8.8s", reg.last_date);
+    // A file that ends before its date has none: the header keeps its own
+    // separators rather than a colon alone in blanks.
+    std::snprintf(date, sizeof date, "%8.8s", reg.last_date[0] ? reg.last_date : "  /  /  ");
     for (char* c = date; *c; ++c) *c = shown(*c);
     set_text_position(2, 9);
     write_formatted("%s %c%c:%c%c", date, time_char(0), time_char(1), time_char(3), time_char(4));

@@ -98,3 +98,27 @@ TEST(EdgeFaults, CheckNumbersRedrawnFromFiveDigitsShowNoStaleDigit) {
             EXPECT_EQ(r.cells(8 + k, 6, 10), c.numbers[k]) << k << "\n" << r.ascii_screen();
     }
 }
+
+// A file that ends after its count holds no date or time: the header
+// shows its own separators, as before any file was read, not a colon alone
+// in blanks.
+TEST(EdgeFaults, FileWithoutADateShowsTheHeadersSeparators) {
+    const std::string rows = entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+                             entry_text(' ', 101, "\"-\"0.0", OPENING_500, OPENING_500);
+    struct Case {
+        std::string after_line1;
+        const char* shown;  // row 2, columns 3 to 22
+    } const cases[] = {
+        {"   0\r\n", "Last:   /  /     :  "},
+        {"   0", "Last:   /  /     :  "},
+        {"   1   06/15/90   14:30:00\r\n" + rows, "Last: 06/15/90 14:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after_line1);
+        std::string file = "2.00  checking.act  checking.act \r\n" + c.after_line1;
+        ScenarioResult r = run({{"checking.act", file}}, "x");
+        ASSERT_TRUE(r.exited) << r.error_output;
+        EXPECT_EQ(r.exit_status, 97) << "the program waits for keys\n" << r.error_output;
+        EXPECT_EQ(r.cells(2, 3, 22), c.shown) << r.ascii_screen();
+    }
+}
