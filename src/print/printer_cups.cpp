@@ -212,6 +212,7 @@ struct JobLook {
     int state = 0;                // an ipp_jstate_t
     bool incoming = false;        // the document has not arrived whole
     bool printer_reached = true;  // no sign that the device cannot be reached
+    bool retry_later = false;     // the device failed it: the spooler tries again much later
 };
 
 ipp_t* ask(http_t* h, ipp_op_t op, const char* uri_name, const char* uri, const char* const* wanted,
@@ -245,8 +246,12 @@ JobLook look_at_job(http_t* h) {
     } else if (job && status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         look.answered = look.found = true;
         look.state = ippGetInteger(ippFindAttribute(job, "job-state", IPP_TAG_ENUM), 0);
-        look.incoming = has_keyword(ippFindAttribute(job, "job-state-reasons", IPP_TAG_KEYWORD),
-                                    "job-incoming");
+        ipp_attribute_t* reasons = ippFindAttribute(job, "job-state-reasons", IPP_TAG_KEYWORD);
+        look.incoming = has_keyword(reasons, "job-incoming");
+        // After a device failure under the retry-job policy the job is held
+        // (five minutes on Debian) before the spooler sends it again.
+        look.retry_later =
+            look.state == IPP_JSTATE_HELD && has_keyword(reasons, "resources-are-not-ready");
     }
     ippDelete(job);
     if (!look.found || look.state != IPP_JSTATE_PROCESSING) return look;
@@ -284,12 +289,29 @@ bool document_lost(const JobLook& look) {
     return !document_sent && look.incoming;
 }
 
+// Sends the job held after a device failure to the device now rather than
+// when the spooler's retry comes; the same job, so one copy prints.
+bool release_job(http_t* h) {
+    char uri[64];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job_id);
+    ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippDelete(cupsDoRequest(h, request, "/jobs/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
 // Looks at the job every POLL_MS until it is done or gone, for WATCH_MS.
+// A job the device failed is released at the first look (the key was G, or
+// the failure came before the first watch), and a failure after that ends
+// the watch: the device is not back.
 int cups_watch_job() {
     if (job_id == 0) return PRINT_REFUSED;
     allow(WATCH_MS);
     JobLook look;
     http_t* h = nullptr;
+    bool first_look = true;
     for (;;) {
         if (!h) h = connect_server();
         look = h ? look_at_job(h) : JobLook{};
@@ -297,8 +319,14 @@ int cups_watch_job() {
             httpClose(h);  // a connection that timed out may hold half an answer
             h = nullptr;
         }
-        if (look.answered &&
-            (look.state == IPP_JSTATE_COMPLETED || job_gone(look) || document_lost(look)))
+        bool released = false;
+        if (look.answered && first_look) {
+            first_look = false;
+            released = look.retry_later && release_job(h);
+        }
+        if (look.answered && !released &&
+            (look.state == IPP_JSTATE_COMPLETED || job_gone(look) || document_lost(look) ||
+             look.retry_later))
             break;
         long left = time_left();
         if (left <= 0) break;
