@@ -238,11 +238,22 @@ Piece sequence_at(size_t at, bool timed_out) {
     return timed_out ? Piece{n - at, NO_KEY, false} : WAIT;
 }
 
-// The sequence from `at`, with the terminal's named sequences first.
+// A key of the keypad in application mode (ESC O and its final byte),
+// which types its character or is Enter.
+bool keypad_sequence(const std::string& sequence) {
+    return sequence.size() == 3 && sequence[1] == 'O' &&
+           key_from_final(SS3_KEYS, std::size(SS3_KEYS), sequence[2]).meaning == PLAIN;
+}
+
+// The sequence from `at`, with the terminal's named sequences first; the
+// keypad's keys keep their characters even where the terminal's entry names
+// the same bytes for a function key (vt100's F9 and F10 are its 7 and 8).
 Piece named_or_sequence_at(size_t at, bool timed_out) {
     Piece p = sequence_at(at, timed_out);
     if (p.length == 0 || p.lone) return p;
-    if (const NamedSequence* k = named(pending.substr(at, p.length))) {
+    std::string sequence = pending.substr(at, p.length);
+    if (keypad_sequence(sequence)) return p;
+    if (const NamedSequence* k = named(sequence)) {
         if (!in_paste) p.key = k->extended ? extended_key(k->code) : plain_key(k->code);
     }
     return p;

@@ -149,10 +149,14 @@ TEST(TerminalKeysTest, TheTerminalsOwnFactsComeFirst) {
     } const cases[] = {
         {"kbs ^H: ^H is Backspace", 8, {}, "\b", {CODE_BACKSPACE}},
         {"kbs ^H: DEL is Ctrl-Backspace", 8, {}, "\x7f", {CODE_CTRL_BACKSPACE}},
-        {"a named F9 over the keypad's 7",
+        // The keypad is in application mode: its 7 stays 7 where the entry
+        // (vt100's) names the same bytes for F9.
+        {"the keypad's 7 over a named F9", 127, {{"\x1bOw", SCAN_F9, true}}, "\x1bOw", {'7'}},
+        {"the keypad's Enter named", 127, {{"\x1bOM", CODE_ENTER, false}}, "\x1bOM", {CODE_ENTER}},
+        {"a named F9 on another SS3 sequence",
          127,
-         {{"\x1bOw", SCAN_F9, true}},
-         "\x1bOw",
+         {{"\x1bOP", SCAN_F9, true}},
+         "\x1bOP",
          ext(SCAN_F9)},
         {"a named Home", 127, {{"\x1b[1~", SCAN_HOME, true}}, "\x1b[1~", ext(SCAN_HOME)},
         {"Alt with a named key is unused",

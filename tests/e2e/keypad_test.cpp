@@ -12,7 +12,7 @@
 
 TEST(KeypadE2E, ACheckTypedOnTheKeypadIsStoredUnderEveryTerminalType) {
     for (const char* term : {"xterm", "xterm-256color", "screen-256color", "tmux-256color", "linux",
-                             "vt220", "rxvt-unicode"}) {
+                             "vt220", "vt100", "rxvt-unicode"}) {
         SCOPED_TRACE(term);
         TempDir dir;
         write_file("checking.act",
