@@ -101,7 +101,7 @@ void change_number(int i, int line) {
     wipe_prompt();
     if (i == 0) return;  // the opening or carry-over row has no number of its own
     set_text_position(line, NUMBER_COLUMN);
-    write_text("    ");
+    write_text(reg.slots[i].number > 9999 ? "     " : "    ");  // all of a fifth digit too
     set_text_position(line, NUMBER_COLUMN);
     uint16_t n = enter_check_number();
     if (n == 0) {

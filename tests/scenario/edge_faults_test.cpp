@@ -83,6 +83,7 @@ TEST(EdgeFaults, CheckNumbersRedrawnFromFiveDigitsShowNoStaleDigit) {
         {9990, "{ESC}19999y{ESC}10001y", {"0002 ", "0003 ", "0004 "}},  // Change Number twice
         {9998, "5+y", {"9998 ", "9999 ", "10000"}},                     // a deposit closes the gap
         {9997, "{ESC}19999y", {"10000", "10001", "10002"}},
+        {9990, "{LEFT}9999y{LEFT}0001y", {"0002 ", "0003 ", "0004 "}},  // Left twice
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -120,5 +121,22 @@ TEST(EdgeFaults, FileWithoutADateShowsTheHeadersSeparators) {
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 97) << "the program waits for keys\n" << r.error_output;
         EXPECT_EQ(r.cells(2, 3, 22), c.shown) << r.ascii_screen();
+    }
+}
+
+// While a new number is typed over a five-digit one, nothing of the old
+// number stays beside the digits typed.
+TEST(EdgeFaults, NumberTypedOverAFiveDigitNumberShowsOnlyTheTypedDigits) {
+    std::string rows = entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500);
+    for (unsigned k = 0; k < 4; ++k)
+        rows +=
+            entry_text(' ', 10000 + k, k < 3 ? "\"-\"1.0" : "\"-\"0.0", "\"+\"497.0", OPENING_500);
+    for (const char* keys : {"{LEFT}12", "{ESC}112"}) {
+        SCOPED_TRACE(keys);
+        ScenarioResult r =
+            run({{"checking.act", file_text("checking.act", "checking.act", 4, rows)}},
+                std::string("x{UP}{UP}{UP}") + keys);
+        ASSERT_TRUE(r.exited) << r.error_output;
+        EXPECT_EQ(r.cells(7, 6, 10), "12   ") << r.ascii_screen();
     }
 }
