@@ -246,6 +246,9 @@ void fatal_exit(int status, const char* format, ...) {
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
+    // A message without its own line ends starts where the others do, at
+    // column 1 two lines down, rather than at the cursor across the frame.
+    if (!text.empty() && text[0] != '\n') text.insert(0, "\n\n");
     for (char c : text) teletype(static_cast<unsigned char>(c));
 
     size_t start = text.find_first_not_of('\n');

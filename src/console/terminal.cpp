@@ -91,6 +91,11 @@ void install_signal_handlers() {
 // can act as a key other than a character or Enter.
 const char PASTE_MARKERS_ON[] = "\033[?2004h";
 const char PASTE_MARKERS_OFF[] = "\033[?2004l";
+// The keypad in application mode sends its keys as sequences the decoder
+// knows (its Enter as ESC O M, never the line feed some terminals send in
+// numeric mode); numeric mode comes back at the end.
+const char KEYPAD_APPLICATION[] = "\033=";
+const char KEYPAD_NUMERIC[] = "\033>";
 
 // What a crash sends to give the terminal back, made ready at start: a
 // crash handler can only write bytes, not call curses.
@@ -133,6 +138,7 @@ void install_crash_handlers() {
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"})
         add_restore(terminfo_string(capability));
     add_restore(PASTE_MARKERS_OFF);
+    add_restore(KEYPAD_NUMERIC);
     struct sigaction sa {};
     sa.sa_handler = on_crash;
     sigemptyset(&sa.sa_mask);
@@ -154,11 +160,11 @@ void write_out(const char* text) {
     (void)ignored;
 }
 
-// Puts the numeric keypad back into numeric mode (curses' keypad setting
-// switches it to application mode on many terminals) and asks for pasted
-// text between markers.
+// Puts the keypad into application mode on every terminal (curses' keypad
+// setting does so only where the terminal's description says how) and asks
+// for pasted text between markers.
 void input_modes_on() {
-    write_out("\033>");
+    write_out(KEYPAD_APPLICATION);
     write_out(PASTE_MARKERS_ON);
 }
 
@@ -390,6 +396,7 @@ void terminal_finish(const std::string& message) {
         finished = 1;
         endwin();
         write_out(PASTE_MARKERS_OFF);
+        write_out(KEYPAD_NUMERIC);
         if (clear_after_end != nullptr) {
             putp(clear_after_end);
             std::fflush(stdout);
@@ -430,7 +437,10 @@ void learn_terminal_keys() {
     int backspace = 127;
     if (kbs != nullptr && kbs[0] != '\0' && kbs[1] == '\0')
         backspace = static_cast<unsigned char>(kbs[0]);
-    set_terminal_keys(backspace, utf8, named);
+    // The tty's erase character is what the user's Backspace key sends
+    // there (DEL under vt220, whose description names ^H).
+    int erase = have_shell_modes ? shell_modes.c_cc[VERASE] : -1;
+    set_terminal_keys(backspace, utf8, named, erase);
 }
 
 const ConsoleBackend TERMINAL_BACKEND = {terminal_read_key, terminal_key_waiting, terminal_show_now,

@@ -39,6 +39,7 @@ constexpr Key extended_key(int scan) {
 
 // The terminal's facts (set_terminal_keys).
 int backspace = 127;
+int erase = -1;  // the tty's erase character, when it is 8 or 127
 bool utf8_input = true;
 std::vector<NamedSequence> named_sequences;
 
@@ -237,14 +238,39 @@ Piece sequence_at(size_t at, bool timed_out) {
     return timed_out ? Piece{n - at, NO_KEY, false} : WAIT;
 }
 
-// The sequence from `at`, with the terminal's named sequences first.
+// A key of the keypad in application mode (ESC O and its final byte),
+// which types its character or is Enter.
+bool keypad_sequence(const std::string& sequence) {
+    return sequence.size() == 3 && sequence[1] == 'O' &&
+           key_from_final(SS3_KEYS, std::size(SS3_KEYS), sequence[2]).meaning == PLAIN;
+}
+
+// The sequence from `at`, with the terminal's named sequences first; the
+// keypad's keys keep their characters even where the terminal's entry names
+// the same bytes for a function key (vt100's F9 and F10 are its 7 and 8).
 Piece named_or_sequence_at(size_t at, bool timed_out) {
     Piece p = sequence_at(at, timed_out);
     if (p.length == 0 || p.lone) return p;
-    if (const NamedSequence* k = named(pending.substr(at, p.length))) {
+    std::string sequence = pending.substr(at, p.length);
+    if (keypad_sequence(sequence)) return p;
+    if (const NamedSequence* k = named(sequence)) {
         if (!in_paste) p.key = k->extended ? extended_key(k->code) : plain_key(k->code);
     }
     return p;
+}
+
+// The bytes of the character after an Escape (pending[1] on): one, or a
+// whole UTF-8 character; 0 while the rest of one may still come.
+size_t alt_character_length(bool timed_out) {
+    unsigned char lead = static_cast<unsigned char>(pending[1]);
+    if (!utf8_input || lead < 0xC2 || lead > 0xF4) return 1;
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    size_t k = 1;
+    for (; k < length; ++k) {
+        if (1 + k >= pending.size()) return timed_out ? k : 0;
+        if ((static_cast<unsigned char>(pending[1 + k]) & 0xC0) != 0x80) break;
+    }
+    return k;
 }
 
 Piece escape_at(bool timed_out) {
@@ -253,7 +279,9 @@ Piece escape_at(bool timed_out) {
     unsigned char next = static_cast<unsigned char>(pending[1]);
     if (next == '[' || next == 'O') {
         Piece p = named_or_sequence_at(0, timed_out);
-        if (p.lone) return {1, plain_key(CODE_ESCAPE), false};
+        // Alt-[ or Alt-O: the introducer and nothing after it.
+        if (p.lone)
+            return in_paste ? Piece{1, plain_key(CODE_ESCAPE), false} : Piece{2, UNUSED_KEY, false};
         return p;
     }
     if (next == ESC) {
@@ -267,8 +295,13 @@ Piece escape_at(bool timed_out) {
         return {p.length + 1, p.key.meaning == NOTHING ? NO_KEY : UNUSED_KEY, false};
     }
     if (next == 'd' || next == 'D') return {2, extended_key(SCAN_ALT_D), false};
-    // Escape, then a key typed quickly after it.
-    return {1, plain_key(CODE_ESCAPE), false};
+    // Pasted text keeps its characters: the Escape alone is dropped.
+    if (in_paste) return {1, plain_key(CODE_ESCAPE), false};
+    // Alt with a key (or Escape and a key arriving together): one key that
+    // no editor uses, never the Escape menu and then the key.
+    size_t length = alt_character_length(timed_out);
+    if (length == 0) return WAIT;
+    return {1 + length, UNUSED_KEY, false};
 }
 
 // A character of the locale at the start of pending, from its first byte.
@@ -328,7 +361,7 @@ Piece next_piece(bool timed_out) {
         return {1, c < 0x20 || c == 0x7F ? NO_KEY : plain_key(c), false};
     }
     if (c == 0) return {1, NO_KEY, false};  // would read as the start of an extended key
-    if (c == backspace) return {1, plain_key(CODE_BACKSPACE), false};
+    if (c == backspace || c == erase) return {1, plain_key(CODE_BACKSPACE), false};
     if (c == 8 || c == 127) return {1, plain_key(CODE_CTRL_BACKSPACE), false};
     return {1, plain_key(c), false};  // CR is Enter, line feed stays 10
 }
@@ -355,8 +388,10 @@ const TerminfoKey TERMINFO_KEYS[] = {
 // clang-format on
 const int TERMINFO_KEY_COUNT = static_cast<int>(std::size(TERMINFO_KEYS));
 
-void set_terminal_keys(int backspace_byte, bool utf8, const std::vector<NamedSequence>& named) {
+void set_terminal_keys(int backspace_byte, bool utf8, const std::vector<NamedSequence>& named,
+                       int erase_byte) {
     backspace = backspace_byte == 8 ? 8 : 127;
+    erase = erase_byte == 8 || erase_byte == 127 ? erase_byte : -1;
     utf8_input = utf8;
     named_sequences = named;
     pending.clear();

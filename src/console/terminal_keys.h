@@ -22,8 +22,10 @@ struct NamedSequence {
 // The terminal's own facts: the byte its Backspace key sends (terminfo's
 // kbs; the other of 8 and 127 is then Ctrl-Backspace), whether characters
 // arrive as UTF-8, and its named key sequences, which win over the
-// built-in table. Also forgets any input not yet decoded.
-void set_terminal_keys(int backspace_byte, bool utf8, const std::vector<NamedSequence>& named);
+// built-in table. erase_byte is the tty's erase character (VERASE): when
+// it is 8 or 127 it is Backspace too. Also forgets any input not yet decoded.
+void set_terminal_keys(int backspace_byte, bool utf8, const std::vector<NamedSequence>& named,
+                       int erase_byte = -1);
 
 // The sequences the console knows for the terminfo key names it uses
 // ("kcuu1", "khome", "kf9", "kent", ...): each name with its key.

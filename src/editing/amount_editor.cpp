@@ -71,6 +71,40 @@ bool toggle_mark(int index) {
     return true;
 }
 
+// Set when the balances took a mark change of the row being edited before
+// the row was left (the Escape menu was opened): the row's balances below
+// are then redrawn when it is left, whatever the mark is by then.
+bool mark_settled = false;
+
+// The row's balance and every later one as its mark now says.
+void settle_mark(int index) {
+    Entry& e = reg.slots[index];
+    if (index == 0)
+        e.balance = e.mark != ' ' ? e.amount : make_money('+', 0, 0);
+    else if (e.mark == ' ')
+        e.balance = reg.slots[index - 1].balance;
+    else
+        accumulate_row(BALANCE_COLUMN, index);
+    apply_mark_change(index);
+}
+
+// Escape in the initial-balance box: abandon the new account after a yes.
+int first_run_escape() {
+    return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY;
+}
+
+// Escape: a mark changed on the row counts in the balances before the menu
+// opens, so that a report printed from it (as a save or a quit) sees it.
+int open_menu_settled(int index, bool& mark_toggled) {
+    if (first_run_mode) return first_run_escape();
+    if (mark_toggled) {
+        settle_mark(index);
+        mark_toggled = false;
+        mark_settled = true;
+    }
+    return escape_menu_hook();
+}
+
 // Completing with Enter (check) or a sign key, with the confirmation when
 // it is on. Returns true when the amount is accepted; on 'n' the stored
 // sign comes back.
@@ -86,11 +120,6 @@ bool complete_with(int key, int index, char& pending_sign, bool& row_is_check, i
         return false;
     }
     return true;
-}
-
-// Escape in the initial-balance box: abandon the new account after a yes.
-int first_run_escape() {
-    return ask_are_you_sure() == 'y' ? MENU_QUIT : MENU_STAY;
 }
 
 uint32_t dollars_value(const char* dollars_text) {
@@ -139,11 +168,22 @@ void load_field(AmountField& f, const Money& amount) {
     f.pending_sign = amount.sign;
     f.row_is_check = true;
     f.mark_toggled = false;
+    mark_settled = false;
     f.pending = FIELD_STARTED;
 }
 
-void clear_amount(AmountField& f, int r, int x) {
+// A stored amount of more than seven dollar digits is edited from the
+// digits typed alone: the field starts empty, and the leading digits the
+// row showed left of it go, so that the row shows what is stored.
+void start_from_typed_digits(AmountField& f, int r, int x) {
+    if (!f.dollars_as_stored) return;
     f.dollars_as_stored = false;
+    blank_digits(f.dollars_text, DOLLAR_PLACES);
+    show_highlighted_at(r, x - 11, "     ", x);
+}
+
+void clear_amount(AmountField& f, int r, int x) {
+    start_from_typed_digits(f, r, x);
     blank_digits(f.dollars_text, DOLLAR_PLACES);
     show_highlighted_at(r, x - 6, "           ", x);
     std::strcpy(f.cents_text, "00");
@@ -166,10 +206,11 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
 
         int key = read_key();
         if (key >= '0' && key <= '9') {
-            f.dollars_as_stored = false;
+            start_from_typed_digits(f, r, x);
             shift_digits_left(f.dollars_text, DOLLAR_PLACES);
             f.dollars_text[DOLLAR_PLACES - 1] = static_cast<char>(key);
         } else if (key == CODE_BACKSPACE) {
+            start_from_typed_digits(f, r, x);
             delete_last_dollar_digit(f);
         } else if (key == CODE_CTRL_BACKSPACE) {
             clear_amount(f, r, x);
@@ -179,7 +220,10 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
             if (f.pending == CENTS_CLEARED) clear_amount(f, r, x);
             // Back in the opening row, a Backspace on empty cents also takes
             // the last dollar digit.
-            if (f.pending == CENTS_BACKSPACE_EMPTY && index == 0) delete_last_dollar_digit(f);
+            if (f.pending == CENTS_BACKSPACE_EMPTY && index == 0) {
+                start_from_typed_digits(f, r, x);
+                delete_last_dollar_digit(f);
+            }
         } else if (key == CODE_ENTER || is_sign_key(key)) {
             if (complete_with(key, index, f.pending_sign, f.row_is_check, r, x + 4, x))
                 f.pending = EDIT_STORED;
@@ -187,7 +231,7 @@ void run_dollars_field(AmountField& f, int index, int r, int x) {
             if (toggle_mark(index)) f.mark_toggled = !f.mark_toggled;
             write_mark_highlighted(reg.slots[index].mark, 7);
         } else if (key == CODE_ESCAPE) {
-            f.pending = first_run_mode ? first_run_escape() : escape_menu_hook();
+            f.pending = open_menu_settled(index, f.mark_toggled);
         } else if (key == '?') {
             if (!first_run_mode) f.pending = FIELD_HELP;
         } else if (key == KEY_EXTENDED) {
@@ -214,7 +258,7 @@ int code_without_amount(const AmountField& f) {
         case MENU_QUIT:
             return EDIT_QUIT;
         case EDIT_KEY:
-            return f.mark_toggled ? EDIT_KEY_MARKED : EDIT_KEY;
+            return f.mark_toggled || mark_settled ? EDIT_KEY_MARKED : EDIT_KEY;
         default:
             return EDIT_HELP;
     }
@@ -294,14 +338,7 @@ int edit_row_amount_once(int a) {
 
     Entry& e = reg.slots[a];
     if (f.pending != EDIT_STORED) {
-        if (f.mark_toggled) {
-            if (e.mark == ' ') {
-                e.balance = reg.slots[a - 1].balance;
-            } else {
-                accumulate_row(BALANCE_COLUMN, a);
-            }
-            apply_mark_change(a);
-        }
+        if (f.mark_toggled) settle_mark(a);
         return code_without_amount(f);
     }
 
@@ -313,7 +350,7 @@ int edit_row_amount_once(int a) {
         code = EDIT_STORED_BALANCES;
     } else {
         e.balance = reg.slots[a - 1].balance;
-        code = f.mark_toggled ? EDIT_STORED_BALANCES : EDIT_STORED;
+        code = f.mark_toggled || mark_settled ? EDIT_STORED_BALANCES : EDIT_STORED;
     }
     if (a == reg.entry_count) {
         ready_next_row(a, f.row_is_check);
@@ -336,10 +373,7 @@ int edit_opening_amount_once(int first_run) {
     Entry& e = reg.slots[0];
     const Money zero = make_money('+', 0, 0);
     if (f.pending != EDIT_STORED) {
-        if (f.mark_toggled) {
-            e.balance = e.mark != ' ' ? e.amount : zero;
-            apply_mark_change(0);
-        }
+        if (f.mark_toggled) settle_mark(0);
         return code_without_amount(f);
     }
 
@@ -352,7 +386,7 @@ int edit_opening_amount_once(int first_run) {
         code = EDIT_STORED_BALANCES;
     } else {
         e.balance = zero;
-        code = f.mark_toggled ? EDIT_STORED_BALANCES : EDIT_STORED;
+        code = f.mark_toggled || mark_settled ? EDIT_STORED_BALANCES : EDIT_STORED;
     }
     if (reg.entry_count == 0) {
         ready_next_row(0, false);
@@ -438,7 +472,7 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
             if (toggle_mark(index)) mark_toggled = !mark_toggled;
             write_mark_highlighted(reg.slots[index].mark, cursor_col == xc - 1 ? 9 : 10);
         } else if (key == CODE_ESCAPE) {
-            pending = first_run_mode ? first_run_escape() : escape_menu_hook();
+            pending = open_menu_settled(index, mark_toggled);
         } else if (key == '?') {
             if (!first_run_mode) pending = FIELD_HELP;
         } else if (key == KEY_EXTENDED) {

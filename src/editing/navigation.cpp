@@ -29,7 +29,7 @@ void change_check_number(int top, int current, int last) {
     int line = s + FIRST_REGISTER_LINE;
     highlight_row(current, s);
     set_text_position(line, NUMBER_COLUMN);
-    write_text("    ");
+    write_text(reg.slots[current].number > 9999 ? "     " : "    ");  // all of a fifth digit too
     set_text_position(line, NUMBER_COLUMN);
 
     uint16_t n = enter_check_number();
@@ -42,10 +42,14 @@ void change_check_number(int top, int current, int last) {
     for (int i = current, l = line; l <= LAST_REGISTER_LINE && i <= last; ++i, ++l) {
         char text[16];
         uint16_t number = reg.slots[i].number;
-        if (number != 0) {
+        // Below the row, the field whole: a number that shrank from five
+        // digits leaves none behind.
+        if (number != 0 && i == current) {
             std::snprintf(text, sizeof text, "%.4hu", number);
+        } else if (number != 0) {
+            std::snprintf(text, sizeof text, "%-5.4hu", number);
         } else {
-            std::strcpy(text, "    ");
+            std::strcpy(text, i == current ? "    " : "     ");
         }
         set_text_position(l, NUMBER_COLUMN);
         write_text(text);

@@ -91,7 +91,8 @@ void write_number(int line, uint16_t number, bool highlighted) {
         std::snprintf(text, sizeof text, "%.4hu ", number);
         write_highlighted(text);
     } else {
-        std::snprintf(text, sizeof text, "%.4hu", number);
+        // The field whole: a number that shrank from five digits leaves none.
+        std::snprintf(text, sizeof text, "%-5.4hu", number);
         write_text(text);
     }
 }
@@ -100,7 +101,7 @@ void change_number(int i, int line) {
     wipe_prompt();
     if (i == 0) return;  // the opening or carry-over row has no number of its own
     set_text_position(line, NUMBER_COLUMN);
-    write_text("    ");
+    write_text(reg.slots[i].number > 9999 ? "     " : "    ");  // all of a fifth digit too
     set_text_position(line, NUMBER_COLUMN);
     uint16_t n = enter_check_number();
     if (n == 0) {

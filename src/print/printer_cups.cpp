@@ -212,6 +212,8 @@ struct JobLook {
     int state = 0;                // an ipp_jstate_t
     bool incoming = false;        // the document has not arrived whole
     bool printer_reached = true;  // no sign that the device cannot be reached
+    bool retry_later = false;     // the device failed it: the spooler tries again much later
+    bool stopped_by_it = false;   // the device failed it and the queue stopped for that
 };
 
 ipp_t* ask(http_t* h, ipp_op_t op, const char* uri_name, const char* uri, const char* const* wanted,
@@ -233,27 +235,63 @@ bool has_keyword(ipp_attribute_t* attr, const char* word) {
     return false;
 }
 
+void printer_uri_of_queue(char* uri, size_t size) {
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, static_cast<int>(size), "ipp", nullptr, "localhost",
+                     0, "/printers/%s", dest_name.c_str());
+}
+
+// Under the stop-printer policy a device failure stops the queue with the
+// device's message, the job's own; a queue stopped by hand says otherwise
+// ("Paused", or the reason given) and is left as it is.
+bool queue_stopped_saying(http_t* h, const std::string& job_message) {
+    char printer_uri[1024];
+    printer_uri_of_queue(printer_uri, sizeof printer_uri);
+    const char* const wanted[] = {"printer-state", "printer-state-message"};
+    ipp_t* printer = ask(h, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer_uri, wanted, 2);
+    bool stopped = false;
+    if (printer && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ipp_attribute_t* message = ippFindAttribute(printer, "printer-state-message", IPP_TAG_ZERO);
+        const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+        stopped = ippGetInteger(ippFindAttribute(printer, "printer-state", IPP_TAG_ENUM), 0) ==
+                      IPP_PSTATE_STOPPED &&
+                  text && job_message == text;
+    }
+    ippDelete(printer);
+    return stopped;
+}
+
 JobLook look_at_job(http_t* h) {
     JobLook look;
     char uri[64];
     std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job_id);
-    const char* const job_wanted[] = {"job-state", "job-state-reasons"};
-    ipp_t* job = ask(h, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 2);
+    const char* const job_wanted[] = {"job-state", "job-state-reasons",
+                                      "job-printer-state-message"};
+    ipp_t* job = ask(h, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", uri, job_wanted, 3);
+    // What the device said while it had the job; empty for a job never sent.
+    std::string job_message;
     ipp_status_t status = cupsLastError();
     if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         look.answered = true;
     } else if (job && status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
         look.answered = look.found = true;
         look.state = ippGetInteger(ippFindAttribute(job, "job-state", IPP_TAG_ENUM), 0);
-        look.incoming = has_keyword(ippFindAttribute(job, "job-state-reasons", IPP_TAG_KEYWORD),
-                                    "job-incoming");
+        ipp_attribute_t* reasons = ippFindAttribute(job, "job-state-reasons", IPP_TAG_KEYWORD);
+        look.incoming = has_keyword(reasons, "job-incoming");
+        // After a device failure under the retry-job policy the job is held
+        // (five minutes on Debian) before the spooler sends it again.
+        look.retry_later =
+            look.state == IPP_JSTATE_HELD && has_keyword(reasons, "resources-are-not-ready");
+        ipp_attribute_t* said = ippFindAttribute(job, "job-printer-state-message", IPP_TAG_ZERO);
+        const char* text = said ? ippGetString(said, 0, nullptr) : nullptr;
+        if (text) job_message = text;
     }
     ippDelete(job);
+    if (look.found && look.state == IPP_JSTATE_PENDING && !job_message.empty())
+        look.stopped_by_it = queue_stopped_saying(h, job_message);
     if (!look.found || look.state != IPP_JSTATE_PROCESSING) return look;
 
     char printer_uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, printer_uri, sizeof printer_uri, "ipp", nullptr,
-                     "localhost", 0, "/printers/%s", dest_name.c_str());
+    printer_uri_of_queue(printer_uri, sizeof printer_uri);
     const char* const printer_wanted[] = {"printer-state-message", "printer-state-reasons"};
     ipp_t* printer =
         ask(h, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printer_uri, printer_wanted, 2);
@@ -284,12 +322,44 @@ bool document_lost(const JobLook& look) {
     return !document_sent && look.incoming;
 }
 
+// Sends the job held after a device failure to the device now rather than
+// when the spooler's retry comes; the same job, so one copy prints.
+bool release_job(http_t* h) {
+    char uri[64];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job_id);
+    ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippDelete(cupsDoRequest(h, request, "/jobs/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+// Starts the queue a device failure of the job stopped, so that the job
+// goes to the device now; refused where the user may not (a system's
+// policy), and then the job waits for whoever may.
+bool resume_queue(http_t* h) {
+    char printer_uri[1024];
+    printer_uri_of_queue(printer_uri, sizeof printer_uri);
+    ipp_t* request = ippNewRequest(IPP_OP_RESUME_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippDelete(cupsDoRequest(h, request, "/admin/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
 // Looks at the job every POLL_MS until it is done or gone, for WATCH_MS.
+// A job the device failed is released, or the queue its failure stopped
+// started again, at the first look (the key was G, or the failure came
+// before the first watch); a failure after that ends the watch: the device
+// is not back.
 int cups_watch_job() {
     if (job_id == 0) return PRINT_REFUSED;
     allow(WATCH_MS);
     JobLook look;
     http_t* h = nullptr;
+    bool first_look = true;
     for (;;) {
         if (!h) h = connect_server();
         look = h ? look_at_job(h) : JobLook{};
@@ -297,8 +367,15 @@ int cups_watch_job() {
             httpClose(h);  // a connection that timed out may hold half an answer
             h = nullptr;
         }
-        if (look.answered &&
-            (look.state == IPP_JSTATE_COMPLETED || job_gone(look) || document_lost(look)))
+        bool released = false;
+        if (look.answered && first_look) {
+            first_look = false;
+            released =
+                (look.retry_later && release_job(h)) || (look.stopped_by_it && resume_queue(h));
+        }
+        if (look.answered && !released &&
+            (look.state == IPP_JSTATE_COMPLETED || job_gone(look) || document_lost(look) ||
+             look.retry_later || look.stopped_by_it))
             break;
         long left = time_left();
         if (left <= 0) break;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "console/clock.h"
+#include "console/cp437.h"
 #include "print/printer.h"
 #include "prompt/prompts.h"
 #include "register/register.h"
@@ -32,17 +35,35 @@ void print_money_line(const char* label, const Money& total, const Money& balanc
                   balance.sign);
 }
 
+// The comment in its 19 places, a control byte (only a file holds one) as
+// the glyph the screen shows for it: sent raw, it would move the printer's
+// head or break the page.
+std::string printable_comment(const Entry& e) {
+    std::string out;
+    size_t n = strnlen(e.comment, 19);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(e.comment[i]);
+        if (c < 0x20 || c == 0x7F)
+            append_glyph_utf8(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    out.append(19 - n, ' ');
+    return out;
+}
+
 void print_row_line(const Entry& e) {
+    std::string comment = printable_comment(e);
     if (e.number != 0) {
-        printer_write("    %.4hu | %c | %7lu.%.2hu%c | %7lu.%.2hu%c | %7lu.%.2hu%c | %-19.19s\n",
+        printer_write("    %.4hu | %c | %7lu.%.2hu%c | %7lu.%.2hu%c | %7lu.%.2hu%c | %s\n",
                       e.number, e.mark, dollars(e.amount), cents(e.amount), e.amount.sign,
                       dollars(e.total), cents(e.total), e.total.sign, dollars(e.balance),
-                      cents(e.balance), e.balance.sign, e.comment);
+                      cents(e.balance), e.balance.sign, comment.c_str());
     } else {
-        printer_write("         | %c | %7lu.%.2hu%c | %7lu.%.2hu%c | %7lu.%.2hu%c | %-19.19s\n",
-                      e.mark, dollars(e.amount), cents(e.amount), e.amount.sign, dollars(e.total),
+        printer_write("         | %c | %7lu.%.2hu%c | %7lu.%.2hu%c | %7lu.%.2hu%c | %s\n", e.mark,
+                      dollars(e.amount), cents(e.amount), e.amount.sign, dollars(e.total),
                       cents(e.total), e.total.sign, dollars(e.balance), cents(e.balance),
-                      e.balance.sign, e.comment);
+                      e.balance.sign, comment.c_str());
     }
 }
 

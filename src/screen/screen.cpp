@@ -216,7 +216,9 @@ void draw_status() {
     size_t time_length = std::strlen(reg.last_time);
     auto time_char = [&](size_t i) { return i < time_length ? shown(reg.last_time[i]) : ' '; };
     char date[16];
-    std::snprintf(date, sizeof date, "%8.8s", reg.last_date);
+    // A file that ends before its date has none: the header keeps its own
+    // separators rather than a colon alone in blanks.
+    std::snprintf(date, sizeof date, "%8.8s", reg.last_date[0] ? reg.last_date : "  /  /  ");
     for (char* c = date; *c; ++c) *c = shown(*c);
     set_text_position(2, 9);
     write_formatted("%s %c%c:%c%c", date, time_char(0), time_char(1), time_char(3), time_char(4));
@@ -311,12 +313,13 @@ void redraw_totals_below(int index, int screen_row) {
 void redraw_numbers_below(int index, int screen_row) {
     for_rows_below(index, screen_row, [](int slot, int line) {
         set_text_position(line, NUMBER_COLUMN);
-        uint16_t number = reg.slots[slot].number;
-        if (number == 0) {
-            write_formatted("    ");
-        } else {
-            write_formatted("%.4hu", static_cast<unsigned short>(number));
-        }
+        // Five places: a number past 9999 has five digits, and one that
+        // shrank leaves none of them behind.
+        char number[8] = "";
+        if (reg.slots[slot].number != 0)
+            std::snprintf(number, sizeof number, "%.4hu",
+                          static_cast<unsigned short>(reg.slots[slot].number));
+        write_formatted("%-5s", number);
     });
 }
 

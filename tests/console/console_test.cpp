@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/headless.h"
@@ -344,3 +346,57 @@ TEST_F(ConsoleDeathTest, FatalExitWritesAtTheCursorAndToStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen a fatal message leaves when the cursor stood in a register
+// row's amount field: 25 rows of text.
+std::string screen_after_fatal(int status, const std::string& message) {
+    std::string dump_file = run_scratch_path("talveno_console_fatal_place");
+    const char* path = dump_file.c_str();
+    unlink(path);
+    EXPECT_EXIT(
+        {
+            console_start_headless();
+            headless_dump_on_exit(path);
+            set_text_position(7, 1);
+            write_text("| row of the register |");
+            set_text_position(7, 32);
+            fatal_exit(status, "%s", message.c_str());
+        },
+        ::testing::ExitedWithCode(status), "");
+    std::string dump = read_file(path);
+    unlink(path);
+    return dump.substr(0, std::min<size_t>(dump.size(), 25 * 81));
+}
+
+}  // namespace
+
+// A message without leading line ends stands where the others do: from
+// column 1, two lines below the cursor, never from the cursor across the
+// frame.
+TEST_F(ConsoleDeathTest, FatalMessageWithoutLeadingLineEndsIsPlacedAsTheOthers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int status;
+        const char* message;
+    } const cases[] = {
+        {59, "Too many records in this file."},
+        {67, "File has negative number of records??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string bare = screen_after_fatal(c.status, c.message);
+        std::string placed = screen_after_fatal(c.status, std::string("\n\n") + c.message);
+        // No fatal assertion here: the child of the next case runs this one
+        // again up to its own death test.
+        EXPECT_EQ(bare, placed);
+        if (bare.size() != 25u * 81) {
+            ADD_FAILURE() << "no screen";
+            continue;
+        }
+        EXPECT_EQ(bare.substr(6 * 81, 23), "| row of the register |");
+        EXPECT_EQ(bare.substr(6 * 81 + 23, 57), std::string(57, ' '));
+        EXPECT_EQ(bare.substr(8 * 81, std::strlen(c.message)), c.message);
+    }
+}

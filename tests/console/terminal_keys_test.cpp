@@ -110,11 +110,19 @@ TEST(TerminalKeysTest, EveryByteSequenceDecodesToItsKeyOrToNothing) {
         {"status report", "\x1b[0n", {}},
         {"an unknown sequence with intermediates", "\x1b[1 q", {}},
         {"an unfinished sequence", "\x1b[1;", {}},
-        {"Escape, then a letter typed quickly", "\x1bq", {CODE_ESCAPE, 'q'}},
+        // Alt with a key, or Escape and a key arriving together: one key no
+        // editor uses (Alt-q once opened the menu and chose Quit).
+        {"Alt-q", "\x1bq", UNUSED},
+        {"Alt-Q and more keys", "\x1bQ12", {0, SCAN_UNUSED_KEY, '1', '2'}},
+        {"Alt-4", "\x1b" "4", UNUSED},
+        {"Alt-?", "\x1b?", UNUSED},
+        {"Alt-e-acute", "\x1b\xc3\xa9x", {0, SCAN_UNUSED_KEY, 'x'}},
+        {"Alt-Backspace", "\x1b\x7f", UNUSED},
         {"Escape twice", "\x1b\x1b", {CODE_ESCAPE, CODE_ESCAPE}},
-        {"Escape, then [", "\x1b[", {CODE_ESCAPE, '['}},
-        {"Escape, then O", "\x1bO", {CODE_ESCAPE, 'O'}},
-        {"Escape, then Enter", "\x1b\r", {CODE_ESCAPE, CODE_ENTER}},
+        {"Escape twice, then Alt-q", "\x1b\x1bq", {CODE_ESCAPE, 0, SCAN_UNUSED_KEY}},
+        {"Alt-[", "\x1b[", UNUSED},
+        {"Alt-O", "\x1bO", UNUSED},
+        {"Alt-Enter", "\x1b\r", UNUSED},
         {"pasted text: characters and Enter only",
          "\x1b[200~12\r3\n\t\x1b[A\x7f\b\x1b\x1b" "d4\xc3\xa9\x1b[201~\n",
          {'1', '2', CODE_ENTER, '3', '4', 0x82, CODE_LINE_FEED}},
@@ -141,10 +149,14 @@ TEST(TerminalKeysTest, TheTerminalsOwnFactsComeFirst) {
     } const cases[] = {
         {"kbs ^H: ^H is Backspace", 8, {}, "\b", {CODE_BACKSPACE}},
         {"kbs ^H: DEL is Ctrl-Backspace", 8, {}, "\x7f", {CODE_CTRL_BACKSPACE}},
-        {"a named F9 over the keypad's 7",
+        // The keypad is in application mode: its 7 stays 7 where the entry
+        // (vt100's) names the same bytes for F9.
+        {"the keypad's 7 over a named F9", 127, {{"\x1bOw", SCAN_F9, true}}, "\x1bOw", {'7'}},
+        {"the keypad's Enter named", 127, {{"\x1bOM", CODE_ENTER, false}}, "\x1bOM", {CODE_ENTER}},
+        {"a named F9 on another SS3 sequence",
          127,
-         {{"\x1bOw", SCAN_F9, true}},
-         "\x1bOw",
+         {{"\x1bOP", SCAN_F9, true}},
+         "\x1bOP",
          ext(SCAN_F9)},
         {"a named Home", 127, {{"\x1b[1~", SCAN_HOME, true}}, "\x1b[1~", ext(SCAN_HOME)},
         {"Alt with a named key is unused",
@@ -158,6 +170,48 @@ TEST(TerminalKeysTest, TheTerminalsOwnFactsComeFirst) {
         EXPECT_EQ(decode_terminal_bytes(c.bytes), c.want) << c.what;
     }
     set_terminal_keys(127, true, {});
+}
+
+// The tty's erase character is Backspace as well as kbs: under vt220 the
+// Backspace key sends DEL, which its description (kbs ^H) does not name.
+TEST(TerminalKeysTest, TheTtysEraseCharacterIsBackspaceToo) {
+    struct Case {
+        const char* what;
+        int backspace;  // kbs
+        int erase;      // VERASE
+        std::string bytes;
+        Codes want;
+    } const cases[] = {
+        {"kbs ^H, erase DEL: DEL", 8, 127, "\x7f", {CODE_BACKSPACE}},
+        {"kbs ^H, erase DEL: ^H", 8, 127, "\b", {CODE_BACKSPACE}},
+        {"kbs DEL, erase DEL: ^H stays Ctrl-Backspace", 127, 127, "\b", {CODE_CTRL_BACKSPACE}},
+        {"kbs DEL, erase ^H: ^H", 127, 8, "\b", {CODE_BACKSPACE}},
+        {"an erase character that is a letter is a letter",
+         127,
+         '#',
+         "#\b",
+         {'#', CODE_CTRL_BACKSPACE}},
+        {"no erase character", 8, 0, "\x7f", {CODE_CTRL_BACKSPACE}},
+    };
+    for (const auto& c : cases) {
+        set_terminal_keys(c.backspace, true, {}, c.erase);
+        EXPECT_EQ(decode_terminal_bytes(c.bytes), c.want) << c.what;
+    }
+    set_terminal_keys(127, true, {});
+}
+
+TEST(TerminalKeysTest, AnAltCharacterSplitAcrossReadsIsWaitedForAndReadWhole) {
+    set_terminal_keys(127, true, {});
+    std::deque<int> out;
+    feed_terminal_bytes("\x1b\xc3", 2);
+    EXPECT_TRUE(decode_terminal_input(false, out));
+    EXPECT_TRUE(out.empty());
+    feed_terminal_bytes(
+        "\xa9"
+        "5",
+        2);
+    EXPECT_FALSE(decode_terminal_input(false, out));
+    EXPECT_EQ(Codes(out.begin(), out.end()), (Codes{0, SCAN_UNUSED_KEY, '5'}));
 }
 
 TEST(TerminalKeysTest, WithoutUtf8The8BitIntroducersAreSingleBytes) {

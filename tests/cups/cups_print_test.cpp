@@ -414,6 +414,64 @@ TEST_F(CupsPrint, AbortedJobAsksToRetryAndGoSendsItAsAFreshJob) {
 
 namespace {
 
+std::string broken_queue;
+bool device_mended = false;
+
+// The user mends the device and presses G: the device answers from then on
+// (the queue's device becomes the test's listener), whatever the program
+// does next at the key, a fresh job or a look at the old one.
+void mend_device_at_go() {
+    if (device_mended) return;
+    std::string uri = "socket://127.0.0.1:" + std::to_string(cups.port);
+    device_mended = private_cups_run({LPADMIN_PROGRAM, "-p", broken_queue, "-v", uri}) == 0;
+}
+
+}  // namespace
+
+// A device that failed the job: under the retry-job policy (Debian's) the
+// spooler holds the job and would send it again only minutes later; under
+// stop-printer (CUPS' own default) it stops the queue. G once the device is
+// back prints exactly one copy at once.
+TEST_F(CupsPrint, JobTheDeviceFailedPrintsOneCopyAtOnceWhenGoFindsTheDeviceBack) {
+    for (const char* policy : {"retry-job", "stop-printer"}) {
+        SCOPED_TRACE(policy);
+        broken_queue = std::string("talveno_broken_") + (policy[0] == 'r' ? "retry" : "stop");
+        ASSERT_EQ(private_cups_run({LPADMIN_PROGRAM, "-p", broken_queue, "-v", "fail:/", "-o",
+                                    std::string("printer-error-policy=") + policy, "-E"}),
+                  0)
+            << private_cups_log(cups);
+        setenv("PRINTER", broken_queue.c_str(), 1);
+        device_mended = false;
+        headless_reset();
+        headless_push_keys({'g', 'f', 'g'});
+        printer_on_open([](int attempt) {
+            attempts = attempt;
+            if (attempt == 2) mend_device_at_go();
+        });
+        watches = 0;
+        printer_on_watch([](int watch) {
+            watches = watch;
+            if (watch == 2) mend_device_at_go();
+        });
+        print_report(0);
+        unsetenv("PRINTER");
+        EXPECT_TRUE(device_mended) << private_cups_log(cups);
+        EXPECT_EQ(headless_keys_left(), 0);  // one G answered the one question
+        EXPECT_EQ(headless_row(25), std::string(80, ' '));
+        EXPECT_EQ(watches, 2);
+        EXPECT_EQ(attempts, 1);  // the failed job itself prints, no second job
+        std::vector<std::string> printed;
+        ASSERT_TRUE(private_cups_jobs_before_marker(cups, broken_queue, printed, 20000))
+            << private_cups_log(cups);
+        EXPECT_EQ(printed, std::vector<std::string>{fixture("print_small_job.txt")});
+        EXPECT_EQ(private_cups_job_count(broken_queue, "not-completed"), 0);
+        EXPECT_EQ(private_cups_job_count(broken_queue, "completed"), 2)
+            << "the job and the marker, nothing more";
+    }
+}
+
+namespace {
+
 // A server that takes connections and never says a word.
 struct SilentServer {
     std::string path;

@@ -163,15 +163,18 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HostileKeysE2E,
 // Regression, a fault found by an acceptance run and since fixed: under
 // vt220, whose Backspace sends ^H, DEL deleted one digit instead of clearing
 // the amount. The byte terminfo names for Backspace deletes one digit, the
-// other of ^H and DEL (Ctrl-Backspace) clears the field.
-TEST(BackspaceE2E, IsTheByteTheTerminalsEntryNamesAndTheOtherClearsTheAmount) {
+// other of ^H and DEL (Ctrl-Backspace) clears the field. And since: the
+// tty's erase character (DEL in the pane, what a vt220's Backspace key
+// sends) deletes one digit too, under vt220 as well, where it once cleared
+// the whole amount.
+TEST(BackspaceE2E, IsTheByteTheEntryNamesOrTheTtysEraseAndTheOtherClearsTheAmount) {
     struct Case {
         const char* term;
-        const char* backspace;
-        const char* ctrl_backspace;
+        std::vector<const char*> backspaces;  // each deletes one digit
+        const char* ctrl_backspace;           // clears the field; nullptr: no such byte
     } const cases[] = {
-        {"xterm-256color", "7f", "08"},
-        {"vt220", "08", "7f"},
+        {"xterm-256color", {"7f"}, "08"},
+        {"vt220", {"08", "7f"}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
@@ -180,12 +183,20 @@ TEST(BackspaceE2E, IsTheByteTheTerminalsEntryNamesAndTheOtherClearsTheAmount) {
         ASSERT_TRUE(start_on_the_new_row(s, dir, c.term));
         const std::vector<std::string> before = register_rows(s);
         const std::string empty_field = at(s, NEW_ROW_LINE, FIELD_COL, 11);
-        type(s, "123");
-        ASSERT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, "    123" + empty_field.substr(7)));
-        ASSERT_TRUE(press_bytes(s, c.backspace));
-        EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, "     12" + empty_field.substr(7)));
-        ASSERT_TRUE(press_bytes(s, c.ctrl_backspace));
-        EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, empty_field));
+        for (const char* backspace : c.backspaces) {
+            SCOPED_TRACE(backspace);
+            type(s, "123");
+            ASSERT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, "    123" + empty_field.substr(7)));
+            ASSERT_TRUE(press_bytes(s, backspace));
+            EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, "     12" + empty_field.substr(7)));
+            for (int k = 0; k < 2; ++k) ASSERT_TRUE(press_bytes(s, backspace));
+            EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, empty_field));
+        }
+        if (c.ctrl_backspace != nullptr) {
+            type(s, "123");
+            ASSERT_TRUE(press_bytes(s, c.ctrl_backspace));
+            EXPECT_TRUE(shows(s, NEW_ROW_LINE, FIELD_COL, empty_field));
+        }
         EXPECT_EQ(register_rows(s), before);
     }
 }

@@ -139,14 +139,14 @@ TEST_F(KeyView, EveryKeyDecodesToItsCode) {
         {"h", "1b 4f 76", "54"},   {"h", "1b 4f 77", "55"},  {"h", "1b 4f 78", "56"},
         {"h", "1b 4f 79", "57"},   {"h", "1b 4f 6e", "46"},  {"h", "1b 4f 6b", "43"},
         {"h", "1b 4f 6d", "45"},   {"h", "1b 4f 6a", "42"},  {"h", "1b 4f 4d", "13"},
-        // The keypad as tmux sends it in the numeric mode the program asks for;
-        // its Enter is a line feed there, which is not Enter.
-        {"k", "KP1", "49"},        {"k", "KP*", "42"},       {"k", "KPEnter", "10"},
+        // The keypad as tmux sends it in the application mode the program
+        // asks for (in numeric mode its Enter was a line feed, not Enter).
+        {"k", "KP1", "49"},        {"k", "KP*", "42"},       {"k", "KPEnter", "13"},
     };
     // clang-format on
     start();
-    // The keypad is back in numeric mode after curses set it up.
-    EXPECT_EQ(tmux_display(s, "#{keypad_flag}"), "0\n");
+    // The keypad is in application mode, whatever curses set up.
+    EXPECT_EQ(tmux_display(s, "#{keypad_flag}"), "1\n");
     for (const auto& c : cases) {
         std::string how = c.how;
         if (how == "k")
@@ -179,13 +179,18 @@ TEST_F(KeyView, KeysDecodeUnderOtherTerminalEntries) {
     }
 }
 
-TEST_F(KeyView, NulIsDroppedAndEscapeThenALetterAreTwoKeys) {
+// Escape and a letter arriving together are Alt with the letter: one key
+// no editor uses. Typed one after the other they are two keys.
+TEST_F(KeyView, NulIsDroppedAndEscapeWithALetterAtOnceIsOneKey) {
     start();
     tmux_send_hex(s, "00");
     tmux_send_text(s, "x");
     ASSERT_TRUE(tmux_wait_for(s, "║" + next("120") + " ")) << tmux_capture(s);
-    tmux_send_hex(s, "1b 71");  // Escape, q
+    tmux_send_hex(s, "1b 71");  // Escape, q in one write
+    ASSERT_TRUE(tmux_wait_for(s, "║" + next("0 FF") + " ")) << tmux_capture(s);
+    tmux_send_hex(s, "1b");
     ASSERT_TRUE(tmux_wait_for(s, "║" + next("27") + " ")) << tmux_capture(s);
+    tmux_send_text(s, "q");
     ASSERT_TRUE(tmux_wait_for(s, "║" + next("113") + " ")) << tmux_capture(s);
 }
 
@@ -202,6 +207,7 @@ TEST_F(KeyView, ANormalEndLeavesTheFinalScreenAndRestoresTheTerminal) {
     EXPECT_EQ(rows[1].substr(0, 30), "║ key view: Q quits, F fails");
     EXPECT_EQ(rows[23], "bye");
     EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n");
+    EXPECT_EQ(tmux_display(s, "#{keypad_flag}"), "0\n");  // numeric again
 }
 
 TEST_F(KeyView, AFatalEndShowsTheMessageOnceOnTheFinalScreen) {

@@ -77,12 +77,17 @@ const TermTable TABLES[] = {
       {"h", "1b 5b 5b 41", {U}},             {"h", "1b 5b 5b 45", {U}},
       {"h", "1b 5b 47", {U}},                {"h", "1b 5b 32 33 7e", {U}}}},
     {"vt220",
-     // Backspace sends ^H here: DEL is Ctrl-Backspace.
-     {{"h", "08", {"8"}},                    {"h", "7f", {"127"}},
+     // kbs names ^H here; DEL, the tty's erase character, is Backspace too.
+     {{"h", "08", {"8"}},                    {"h", "7f", {"8"}},
       {"h", "1b 5b 41", {"0 48"}},           {"h", "1b 5b 31 7e", {"0 47"}},
       {"h", "1b 5b 34 7e", {"0 4F"}},        {"h", "1b 5b 33 7e", {"0 53"}},
       {"h", "1b 5b 32 31 7e", {"0 44"}},     {"h", "1b 4f 50", {U}},
       {"h", "1b 5b 31 37 7e", {U}},          {"h", "1b 5b 32 39 7e", {U}}}},
+    {"vt100",
+     // The keypad's 7 and 8 are the bytes the entry names for F9 and F10.
+     {{"k", "KP7", {"55"}},                  {"k", "KP8", {"56"}},
+      {"h", "1b 4f 77", {"55"}},             {"h", "1b 4f 78", {"56"}},
+      {"h", "1b 4f 41", {"0 48"}},           {"h", "7f", {"8"}}}},
     {"rxvt-unicode",
      {{"h", "1b 5b 37 7e", {"0 47"}},        {"h", "1b 5b 38 7e", {"0 4F"}},
       {"h", "1b 5b 41", {"0 48"}},           {"h", "1b 4f 4d", {"13"}},
@@ -108,15 +113,27 @@ const std::vector<Sent> EVERY_TERMINAL = {
     {"h", "1b 5b 33 33 7e", {U}},                        // F19
     {"h", "1b 64", {"0 20"}},                            // Alt-D
     {"h", "1b", {"27"}},                                 // Escape alone
-    {"h", "1b 71", {"27", "113"}},                       // Escape, q typed at once
+    {"h", "1b 71", {U}},                                 // Escape, q at once: Alt-q
+};
+
+// The keys a person types with under every terminal type: the keypad
+// (its Enter is Enter, in the application mode the program sets), the
+// Backspace key as the tty's erase character, and Alt with a letter as one
+// key, never Escape and then the letter.
+const std::vector<Sent> TYPING_KEYS = {
+    {"k", "KPEnter", {"13"}},  {"k", "KP0", {"48"}},      {"k", "KP5", {"53"}},
+    {"k", "KP9", {"57"}},      {"k", "KP.", {"46"}},      {"k", "KP+", {"43"}},
+    {"k", "KP-", {"45"}},      {"k", "KP*", {"42"}},      {"k", "BSpace", {"8"}},
+    {"k", "Enter", {"13"}},    {"k", "C-j", {"10"}},      {"k", "M-q", {U}},
+    {"k", "M-Q", {U}},         {"k", "M-4", {U}},         {"k", "M-d", {"0 20"}},
 };
 // clang-format on
 
 // Waits for the key view's next log lines, lines and then the '.' (46) sent
 // after them: their numbers show that no other key came between.
 void expect_logged(TmuxSession& s, int& count, std::vector<const char*> lines,
-                   const std::string& what) {
-    lines.push_back("46");
+                   const std::string& what, bool then_dot = true) {
+    if (then_dot) lines.push_back("46");
     for (const char* line : lines) {
         std::string text = "\u2551" + std::to_string(++count) + ": " + line + " ";
         ASSERT_TRUE(tmux_wait_for(s, text)) << what << " should log " << text << "\n"
@@ -124,16 +141,18 @@ void expect_logged(TmuxSession& s, int& count, std::vector<const char*> lines,
     }
 }
 
-// Sends each case, then '.', and waits for exactly the lines it should log.
+// Sends each case and waits for exactly the lines it should log, then sends
+// '.' (only then: an Escape with a character at once after it is one key).
 void run_cases(TmuxSession& s, const char* term, const std::vector<Sent>& cases, int& count) {
     for (const Sent& c : cases) {
         if (std::string(c.how) == "k")
             tmux_send_keys(s, {c.send});
         else
             tmux_send_hex(s, c.send);
+        std::string what = std::string(term) + ": " + c.send;
+        ASSERT_NO_FATAL_FAILURE(expect_logged(s, count, c.shown, what, false));
         tmux_send_text(s, ".");
-        ASSERT_NO_FATAL_FAILURE(
-            expect_logged(s, count, c.shown, std::string(term) + ": " + c.send));
+        ASSERT_NO_FATAL_FAILURE(expect_logged(s, count, {}, what));
     }
 }
 
@@ -146,6 +165,7 @@ TEST(TerminalKeys, EachTerminalTypesKeysDecodeToTheirCodesAndNothingElse) {
         int count = 0;
         run_cases(s, table.term, table.cases, count);
         run_cases(s, table.term, EVERY_TERMINAL, count);
+        run_cases(s, table.term, TYPING_KEYS, count);
     }
 }
 

@@ -37,6 +37,7 @@ TEST(TerminalRestore, CrashSignalsGiveTheTerminalBackAndStillEndTheProgram) {
         EXPECT_EQ(status, 128 + sig) << "the signal ends the program as it would have";
         EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n") << sig;
         EXPECT_EQ(tmux_display(s, "#{keypad_cursor_flag}"), "0\n") << sig;
+        EXPECT_EQ(tmux_display(s, "#{keypad_flag}"), "0\n") << sig;
         EXPECT_EQ(tmux_display(s, "#{cursor_flag}"), "1\n") << sig;
         EXPECT_EQ(read_file(dir.path() + "/stty.after"), read_file(dir.path() + "/stty.before"))
             << sig;

@@ -60,7 +60,9 @@ std::string shell_quote(const std::string& s) {
 }  // namespace
 
 TmuxSession::~TmuxSession() {
-    if (started) run({"tmux", "-L", socket, "kill-server"}, nullptr);
+    if (started) run({"tmux", "-S", socket, "kill-server"}, nullptr);
+    // The socket lives in dir, so it goes with it even when the server
+    // leaves it behind.
     if (!dir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -68,7 +70,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string tmux_command(TmuxSession& s, const std::vector<std::string>& args, int* status) {
-    std::vector<std::string> argv = {"tmux", "-L", s.socket};
+    std::vector<std::string> argv = {"tmux", "-S", s.socket};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, status);
 }
@@ -79,10 +81,12 @@ std::string tmux_display(TmuxSession& s, const std::string& format) {
 
 bool tmux_start(TmuxSession& s, const std::string& program, const std::string& workdir,
                 const std::string& faketime, const std::string& locale, const std::string& term) {
-    s.socket = "talveno-e2e-" + std::to_string(getpid()) + "-" + std::to_string(session_counter++);
     char tmpl[] = "/tmp/talveno-tmux-XXXXXX";
     if (!mkdtemp(tmpl)) return false;
     s.dir = tmpl;
+    // In the session's own directory, not the user's tmux directory: the
+    // destructor removes it with the directory, whatever the test's end.
+    s.socket = s.dir + "/tmux-" + std::to_string(session_counter++);
     // The shell keeps the program's exit status: tmux itself may miss the
     // end of a pane's process now and then.
     std::string status_file = shell_quote(s.dir + "/status");
@@ -100,7 +104,7 @@ bool tmux_start(TmuxSession& s, const std::string& program, const std::string& w
                ".new " + status_file + "; exec sleep 86400";
     int status = 0;
     // clang-format off
-    run({"tmux", "-L", s.socket, "-f", "/dev/null", "start-server", ";",
+    run({"tmux", "-S", s.socket, "-f", "/dev/null", "start-server", ";",
          "set-option", "-g", "status", "off", ";",
          "set-option", "-g", "remain-on-exit", "on", ";",
          "set-option", "-g", "remain-on-exit-format", "", ";",

@@ -21,8 +21,8 @@
 #include <vector>
 
 struct TmuxSession {
-    std::string socket;  // private server name (tmux -L)
-    std::string dir;     // private files of the session (the exit status)
+    std::string socket;  // the private server's socket (tmux -S), in dir
+    std::string dir;     // private files of the session (the socket, the exit status)
     bool started = false;
     TmuxSession() = default;
     TmuxSession(const TmuxSession&) = delete;

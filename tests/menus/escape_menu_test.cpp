@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/headless.h"
+#include "editing/amount_editor.h"
 #include "print/printer.h"
 #include "prompt/edit_result.h"
 #include "register/register.h"
@@ -274,4 +275,71 @@ TEST(EscapeMenu, PrintFromHiliteOnTheNewEntryRowStartsAboveIt) {
             << job.substr(at);
         expect_closed_cleanly(before);
     }
+}
+
+namespace {
+
+LoopView print_view{0, 2, 2, nullptr, ""};
+int menu_on_print_view() {
+    return escape_menu(print_view);
+}
+
+// The listing line of row 2, the deposit, and the summary's Last line.
+std::string job_line(const std::string& job, const std::string& start) {
+    size_t at = job.find(start);
+    if (at == std::string::npos) return "";
+    return job.substr(at, job.find('\n', at) - at);
+}
+
+}  // namespace
+
+// Space on a row and then Print before the row is left: the report counts
+// the new mark in the balances (the row's, every later one and the
+// summary's), as a save does, and leaving the row counts it only once.
+TEST(EscapeMenu, PrintRightAfterAMarkCountsTheMarkInTheBalances) {
+    const struct {
+        std::vector<int> keys;  // in the deposit's amount field, up to an extended key
+        const char* deposit;    // its listing line
+        const char* last;       // the summary's Last line
+        long after_balance;     // the last row's balance in cents once the row is left
+    } cases[] = {
+        {{' ', CODE_ESCAPE, '2', '2', 'g', 'x', 0},
+         "         | X |    1000.00+ |    1474.95+ |    1474.95+ | Paycheck deposit, J",
+         "Last:     $    525.05-       $    525.05-",
+         -52505},
+        // Unmarked again after the print: the balances go back.
+        {{' ', CODE_ESCAPE, '2', '2', 'g', 'x', ' ', 0},
+         "         | X |    1000.00+ |    1474.95+ |    1474.95+ | Paycheck deposit, J",
+         "Last:     $    525.05-       $    525.05-",
+         -152505},
+        {{' ', '.', CODE_ESCAPE, '2', '2', 'g', 'x', 0},
+         "         | X |    1000.00+ |    1474.95+ |    1474.95+ | Paycheck deposit, J",
+         "Last:     $    525.05-       $    525.05-",
+         -52505},
+    };
+    int (*hook)() = escape_menu_hook;
+    escape_menu_hook = menu_on_print_view;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size());
+        load_small_register();
+        headless_reset();
+        draw_page(0);
+        highlight_row(2, 2);
+        set_text_position(8, 32);
+        printer_use_memory();
+        headless_push_keys(c.keys);
+        headless_push_keys({SCAN_DOWN});
+        EXPECT_EQ(edit_row_amount(2), EDIT_KEY_MARKED);
+        std::string job = printer_memory();
+        EXPECT_EQ(job_line(job, "         | X |    1000.00+"), c.deposit) << job;
+        EXPECT_EQ(job_line(job, "Last:"), c.last) << job;
+        EXPECT_NE(job.find("    0102 | X |    2000.00- |     525.05- |     525.05- |"),
+                  std::string::npos)
+            << job;
+        const Money& b = reg.slots[3].balance;
+        long cents = (b.sign == '-' ? -1 : 1) * (static_cast<long>(b.dollars) * 100 + b.cents);
+        EXPECT_EQ(cents, c.after_balance);
+        EXPECT_EQ(headless_keys_left(), 1);  // the scan code, for the navigation
+    }
+    escape_menu_hook = hook;
 }

@@ -406,3 +406,35 @@ TEST(RegisterListing, CheckNumberSevenAndPageOneHeading) {
                   "    0007 |   |      25.05- |     474.95+ |     500.00+ | A comment longer th\n"
                   "\n\n\n");
 }
+
+// A comment a file brought in with control bytes: each is sent as the glyph
+// the screen shows for it, so no byte of it moves the printer's head.
+TEST(RegisterListing, ControlBytesOfACommentAreSentAsTheScreenShowsThem) {
+    struct Case {
+        const char* comment;
+        const char* printed;  // as sent
+        size_t places;        // of the 19, the rest are blanks
+    };
+    const Case cases[] = {
+        {"Rent\fpaid", "Rent\u2640paid", 9},
+        {"\x1b[2J cleared", "\u2190[2J cleared", 12},
+        {"Bell\a\a", "Bell\u2022\u2022", 6},
+        {"Tab\there\rDEL\x7f", "Tab\u25cbhere\u266aDEL\u2302", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        TestRegister wanted;
+        wanted.active = false;
+        wanted.rows = {{0, 'O', make_money('+', 500, 0)},
+                       {7, ' ', make_money('-', 25, 5), c.comment}};
+        build_register(wanted);
+        printer_use_memory();
+        print_register_listing(1, 22);
+        printer_flush();
+        std::string out = printer_memory();
+        std::string line = "| " + std::string(c.printed) + std::string(19 - c.places, ' ') + "\n";
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        for (char ch : out)
+            EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << int(ch);
+    }
+}
