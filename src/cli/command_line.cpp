@@ -12,6 +12,7 @@
 #include "export/export_command.h"
 #include "options/command_options.h"
 #include "reconcile/reconcile_command.h"
+#include "reconcile_screen/reconcile_screen.h"
 
 #ifndef TALVENO_VERSION
 #error "TALVENO_VERSION must come from the build"
@@ -19,8 +20,8 @@
 
 // Add a companion command here; --help lists it.
 const Subcommand subcommands[] = {
-    {"reconcile", "[--mark] STATEMENT [DIR]", "match a bank statement with the account",
-     reconcile_command},
+    {"reconcile", "[--mark | -i] STATEMENT [DIR]", "match a bank statement with the account",
+     reconcile_with_screen},
     {"export", "[--format=csv|ledger] [DIR]", "the account as CSV or a ledger journal",
      export_command},
     {nullptr, nullptr, nullptr, nullptr},

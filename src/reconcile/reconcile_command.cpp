@@ -20,7 +20,7 @@
 namespace {
 
 const char* const RECONCILE_USAGE =
-    "usage: talveno reconcile [--mark] [--column ROLE=HEADER]... [--decimal-comma]\n"
+    "usage: talveno reconcile [--mark | -i] [--column ROLE=HEADER]... [--decimal-comma]\n"
     "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n";
 
 constexpr int STATUS_BAD = 2;
@@ -82,25 +82,31 @@ struct StartDirectory {
 
 }  // namespace
 
+int (*reconcile_screen_hook)(AccountSeries& series, Statement& statement) = nullptr;
+
 int reconcile_command(int argc, char** argv) {
-    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP };
+    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP, OPT_SCREEN = 'i' };
     static const option OPTIONS[] = {{"mark", no_argument, nullptr, OPT_MARK},
                                      {"column", required_argument, nullptr, OPT_COLUMN},
                                      {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
                                      {"ending-balance", required_argument, nullptr, OPT_ENDING},
                                      {"help", no_argument, nullptr, OPT_HELP},
+                                     {"interactive", no_argument, nullptr, OPT_SCREEN},
                                      {nullptr, 0, nullptr, 0}};
     bool mark = false;
+    bool screen = false;
     CsvOptions csv{false, {}};
     bool ending_given = false;
     std::string ending_text;
     optind = 0;  // a fresh scan: the front door may have used getopt already
     opterr = 0;
     for (;;) {
-        int c = getopt_long(argc, argv, "", OPTIONS, nullptr);
+        int c = getopt_long(argc, argv, "i", OPTIONS, nullptr);
         if (c == -1) break;
         if (c == OPT_MARK) {
             mark = true;
+        } else if (c == OPT_SCREEN) {
+            screen = true;
         } else if (c == OPT_COLUMN) {
             std::string given = optarg;
             size_t eq = given.find('=');
@@ -124,6 +130,8 @@ int reconcile_command(int argc, char** argv) {
             return usage_error("unknown option or missing value");
         }
     }
+    if (mark && screen) return usage_error("--mark and -i cannot be given together");
+    if (screen && reconcile_screen_hook == nullptr) return failure("-i: no screen in this build");
     int operands = argc - optind;
     if (operands < 1) return usage_error("a statement file is needed");
     if (operands > 2) return usage_error("too many arguments");
@@ -142,12 +150,13 @@ int reconcile_command(int argc, char** argv) {
     }
     StartDirectory start{-1};
     AccountSeries series;
-    if (mark) {
+    if (mark || screen) {
         start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (enter_account(dir, error) != 0) return failure(error);
         if (read_account_series(".", series, error) != 0)
             return failure(dir == "." ? error : account_path(dir, error));
         series.dir = dir;
+        if (screen) return reconcile_screen_hook(series, statement);
     } else if (read_account_series(dir, series, error) != 0) {
         return failure(error);
     }

@@ -1,0 +1,316 @@
+#include "reconcile_screen/reconcile_screen.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "files/account_file.h"
+#include "files/account_lock.h"
+#include "files/transaction.h"
+#include "menus/help_pages.h"
+#include "print/printer_cups.h"
+#include "prompt/prompts.h"
+#include "reconcile/mark_rows.h"
+#include "reconcile/reconcile_command.h"
+#include "reconcile/report.h"
+#include "reconcile_screen/pairing.h"
+#include "reconcile_screen/screen_draw.h"
+#include "reports/report.h"
+#include "screen/layout.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int PROMPT_WIDTH = SCREEN_COLS - 1;
+constexpr size_t PAGE = LAST_REGISTER_LINE - FIRST_REGISTER_LINE + 1;
+
+const char* const HELP_PAGE =
+    "Reconcile: the statement's items in date order, each beside the register row\n"
+    "           it pairs with; below them the rows still outstanding.\n"
+    "Marks:     P proposed pair       M matched, marked in an earlier save\n"
+    "           D amount differs      N not in the register\n"
+    "           R outstanding: in the register, not on the statement\n"
+    "           X accepted: marked when saved    O marked in an earlier save\n"
+    "Figures:   End is the statement's ending balance, Bal the register's balance\n"
+    "           with what is accepted, Dif the ending balance less Bal.\n"
+    "Moving:    Up, Down, PgUp, PgDn, Home and End move the highlight.\n"
+    "Space:     Accepts the highlighted pair, or takes it back.\n"
+    "Enter:     Pairs the item with its next row, where more than one fits.\n"
+    "A:         Adds an item the register does not have, and accepts it.\n"
+    "Escape:    The menu: (1) Save marks what is accepted and adds what was\n"
+    "           added, all at once; (2) Quit without saving; (3) Print this\n"
+    "           reconciliation.  Nothing is written until you save.\n"
+    "?:         This help.\n"
+    "\n"
+    "Press any key to go back.";
+
+const char MENU_LINE[] =
+    "Choose:  (1) Save  (2) Quit without saving  (3) Print this reconciliation";
+
+struct Session {
+    AccountSeries* series;
+    Statement* statement;
+    Pairing pairing;
+    ScreenView view;
+    int status;  // what the report says of the files as they are now
+};
+
+Session session;
+
+void rebuild(Session& s) {
+    Reconciliation matched;
+    reconcile_statement(*s.series, *s.statement, matched);
+    s.status = matched.status;
+    build_pairing(*s.series, *s.statement, matched, s.pairing);
+    s.view = ScreenView{s.series, s.statement, &s.pairing, 0, 0};
+}
+
+void draw_all(Session& s) {
+    draw_reconcile_frame(s.view);
+    draw_reconcile_figures(s.view);
+    draw_list_page(s.view);
+    draw_hint(s.view);
+}
+
+// A notice on the prompt line, answered with any key; control bytes as '?'.
+void tell(const std::string& text) {
+    static char line[PROMPT_WIDTH + 1];
+    std::snprintf(line, sizeof line, "%s", text.c_str());
+    for (char* c = line; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 32) *c = '?';
+    ask_prompt(PromptLine{line, nullptr, false, PROMPT_WIDTH, nullptr});
+}
+
+// "  Not saved: <why>.  Press any key." cut to the line, the key's words kept.
+std::string notice(const std::string& head, std::string why) {
+    while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
+    while (!why.empty() && why.front() == '\n') why.erase(0, 1);
+    const std::string tail = ".  Press any key.";
+    size_t room = PROMPT_WIDTH - head.size() - tail.size();
+    if (why.size() > room) why = why.substr(0, room - 3) + "...";
+    return head + why + tail;
+}
+
+bool same_marks(const AccountSeries& a, const AccountSeries& b) {
+    if (a.files.size() != b.files.size()) return false;
+    for (size_t f = 0; f < a.files.size(); ++f) {
+        const SeriesFile& x = a.files[f];
+        const SeriesFile& y = b.files[f];
+        if (x.name != y.name || x.last_row != y.last_row) return false;
+        for (int r = 0; r <= x.last_row; ++r)
+            if (x.data.slots[r].mark != y.data.slots[r].mark) return false;
+    }
+    return true;
+}
+
+// Saves what is accepted, as --mark would, under the lock the run holds.
+// Whatever came of it, the screen goes on with the series on disk.
+void save(Session& s) {
+    Reconciliation accepted;
+    accepted_reconciliation(*s.series, *s.statement, s.pairing, accepted);
+    for (const PairLine& l : s.pairing.lines)
+        if (l.added && l.accepted) {
+            tell(notice("  Not saved: ",
+                        "adding an item is not possible yet; take it back with Space"));
+            draw_hint(s.view);
+            return;
+        }
+    std::string done, error;
+    int result = mark_matched_rows(*s.series, accepted, done, error);
+    // A save cut short between its renames is finished now, as the next
+    // start would: the lock is ours.
+    if (result != 0) recover_interrupted_saves();
+    AccountSeries now;
+    std::string read_error;
+    if (read_account_series(".", now, read_error) != 0)
+        fatal_exit(EXIT_SAVE_CREATE, "\n\n%s", read_error.c_str());
+    now.dir = s.series->dir;
+    bool written = !same_marks(*s.series, now);
+    if (written) {
+        *s.series = std::move(now);
+        size_t current = s.view.current, top = s.view.top;
+        rebuild(s);
+        size_t length = list_length(s.pairing);
+        s.view.current = length == 0 ? 0 : std::min(current, length - 1);
+        s.view.top = std::min(top, s.view.current);
+        draw_all(s);
+    }
+    if (result != 0)
+        tell(notice(written ? "  " : "  Not saved: ", error));
+    else if (written)
+        tell(notice("  ", done));
+    else
+        tell("  Nothing to save: no pair is accepted.  Press any key.");
+    draw_hint(s.view);
+}
+
+void print(Session& s) {
+    Reconciliation accepted;
+    accepted_reconciliation(*s.series, *s.statement, s.pairing, accepted);
+    std::string text = format_reconcile_report(*s.series, *s.statement, accepted);
+    print_text_report(text.c_str());
+    draw_hint(s.view);
+}
+
+[[noreturn]] void quit(Session& s) {
+    clear_screen(CLEAR_WHOLE_SCREEN);
+    end_process(s.status);
+}
+
+// The one-line menu; Escape, Enter and 0 leave it.
+void escape_menu(Session& s) {
+    TextPosition at = get_text_position();
+    blank_prompt_row(1, PROMPT_WIDTH);
+    write_on_prompt_row(1, MENU_LINE);
+    for (;;) {
+        int key = read_key();
+        if (key == 0) {
+            read_key();
+            continue;
+        }
+        if (key >= 'A' && key <= 'Z') key = key - 'A' + 'a';
+        if (key == '0' || key == CODE_ENTER || key == CODE_ESCAPE) break;
+        if (key == '1' || key == 's') {
+            blank_prompt_row(1, PROMPT_WIDTH);
+            set_text_position(at.row, at.col);
+            save(s);
+            return;
+        }
+        if (key == '2' || key == 'q') {
+            blank_prompt_row(1, PROMPT_WIDTH);
+            if (!s.pairing.changed || ask_are_you_sure() == 'y') quit(s);
+            break;
+        }
+        if (key == '3' || key == 'p') {
+            blank_prompt_row(1, PROMPT_WIDTH);
+            set_text_position(at.row, at.col);
+            print(s);
+            return;
+        }
+    }
+    set_text_position(at.row, at.col);
+    draw_hint(s.view);
+}
+
+void show_help(Session& s) {
+    set_text_window(FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT);
+    clear_screen(CLEAR_WINDOW);
+    write_text(HELP_PAGE);
+    set_text_window(1, 1, SCREEN_ROWS, SCREEN_COLS);
+    blank_prompt_row(1, PROMPT_WIDTH);
+    wait_for_key();
+    draw_list_page(s.view);
+    draw_hint(s.view);
+}
+
+// The highlight to line `to`: one line moved redraws two, a move past the
+// page's edge by one scrolls, a longer jump draws the page.
+void move_to(Session& s, size_t to) {
+    ScreenView& v = s.view;
+    size_t length = list_length(s.pairing);
+    if (length == 0) return;
+    to = std::min(to, length - 1);
+    if (to == v.current) return;
+    size_t old = v.current;
+    v.current = to;
+    if (to >= v.top && to < v.top + PAGE) {
+        draw_list_line(v, old);
+        draw_list_line(v, to);
+    } else if (to + 1 == v.top) {
+        draw_list_line(v, old);
+        v.top = to;
+        scroll_rectangle(SCROLL_DOWN, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE,
+                         AREA_RIGHT, 1, 0);
+        draw_list_line(v, to);
+    } else if (to == v.top + PAGE) {
+        draw_list_line(v, old);
+        ++v.top;
+        scroll_rectangle(SCROLL_UP, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT,
+                         1, 0);
+        draw_list_line(v, to);
+    } else {
+        v.top = to < v.top ? to : to - (PAGE - 1);
+        draw_list_page(v);
+    }
+    draw_hint(v);
+}
+
+void movement(Session& s, int scan) {
+    size_t current = s.view.current;
+    size_t length = list_length(s.pairing);
+    switch (scan) {
+        case SCAN_UP:
+            if (current > 0) move_to(s, current - 1);
+            break;
+        case SCAN_DOWN:
+            move_to(s, current + 1);
+            break;
+        case SCAN_PGUP:
+            move_to(s, current > PAGE ? current - PAGE : 0);
+            break;
+        case SCAN_PGDN:
+            move_to(s, current + PAGE);
+            break;
+        case SCAN_HOME:
+            move_to(s, 0);
+            break;
+        case SCAN_END:
+            if (length > 0) move_to(s, length - 1);
+            break;
+        default:
+            break;
+    }
+}
+
+// After a change of the highlighted item: its line, the figures, and where
+// the outstanding rows changed (Enter), the lines from the heading on.
+void after_change(Session& s, bool outstanding_changed) {
+    draw_list_line(s.view, s.view.current);
+    draw_reconcile_figures(s.view);
+    if (outstanding_changed) draw_list_page(s.view, s.pairing.lines.size());
+    draw_hint(s.view);
+}
+
+}  // namespace
+
+void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
+    Session& s = session;
+    s.series = &series;
+    s.statement = &statement;
+    rebuild(s);
+    draw_all(s);
+    for (;;) {
+        int key = read_key();
+        size_t current = s.view.current;
+        bool on_item = current < s.pairing.lines.size();
+        if (key == 0) {
+            movement(s, read_key());
+        } else if (key == ' ' && on_item) {
+            if (toggle_accepted(series, statement, s.pairing, current)) after_change(s, false);
+        } else if (key == CODE_ENTER && on_item) {
+            if (next_candidate(series, statement, s.pairing, current)) after_change(s, true);
+        } else if ((key == 'a' || key == 'A') && on_item) {
+            if (add_line(series, statement, s.pairing, current)) after_change(s, false);
+        } else if (key == CODE_ESCAPE) {
+            escape_menu(s);
+        } else if (key == '?') {
+            show_help(s);
+        }
+    }
+}
+
+int run_reconcile_screen(AccountSeries& series, Statement& statement) {
+    // A write beyond a file-size limit fails the save; it must not end the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (!console_start_terminal()) return 2;
+    printer_use_cups();
+    reconcile_screen_loop(series, statement);
+}
+
+int reconcile_with_screen(int argc, char** argv) {
+    reconcile_screen_hook = run_reconcile_screen;
+    return reconcile_command(argc, argv);
+}
