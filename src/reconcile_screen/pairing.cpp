@@ -104,6 +104,10 @@ void build_pairing(const AccountSeries& series, const Statement& statement,
     recompute(series, statement, out);
 }
 
+void refresh_pairing(const AccountSeries& series, const Statement& statement, Pairing& p) {
+    recompute(series, statement, p);
+}
+
 const RowRef* chosen_row(const PairLine& line) {
     if (line.added || line.chosen < 0) return nullptr;
     return &line.candidates[static_cast<size_t>(line.chosen)];

@@ -38,6 +38,10 @@ struct Pairing {
 void build_pairing(const AccountSeries& series, const Statement& statement,
                    const Reconciliation& matched, Pairing& out);
 
+// The figures and the outstanding rows again, after the lines or the
+// series' marks changed.
+void refresh_pairing(const AccountSeries& series, const Statement& statement, Pairing& p);
+
 // The row a line pairs with now, or nullptr.
 const RowRef* chosen_row(const PairLine& line);
 // Whether Space can accept the line, Enter give it another row, A add it.

@@ -88,9 +88,13 @@ void tell(const std::string& text) {
 std::string notice(const std::string& head, std::string why) {
     while (!why.empty() && (why.back() == '\n' || why.back() == '.')) why.pop_back();
     while (!why.empty() && why.front() == '\n') why.erase(0, 1);
-    const std::string tail = ".  Press any key.";
+    std::string tail = ".  Press any key.";
     size_t room = PROMPT_WIDTH - head.size() - tail.size();
-    if (why.size() > room) why = why.substr(0, room - 3) + "...";
+    if (why.size() > room) {
+        why = why.substr(0, room);
+        tail = "...  Press any key.";
+        why.resize(PROMPT_WIDTH - head.size() - tail.size());
+    }
     return head + why + tail;
 }
 
@@ -130,13 +134,28 @@ void save(Session& s) {
     now.dir = s.series->dir;
     bool written = !same_marks(*s.series, now);
     if (written) {
+        // What was saved stays on the screen as saved, each pair as it was
+        // accepted; the matcher would propose afresh.
         *s.series = std::move(now);
-        size_t current = s.view.current, top = s.view.top;
-        rebuild(s);
-        size_t length = list_length(s.pairing);
-        s.view.current = length == 0 ? 0 : std::min(current, length - 1);
-        s.view.top = std::min(top, s.view.current);
-        draw_all(s);
+        int marked = 0;
+        for (PairLine& l : s.pairing.lines)
+            if (l.accepted && !l.added) {
+                l.kind = MATCHED_MARKED;
+                l.accepted = false;
+                ++marked;
+            }
+        const SeriesFile& last = s.series->files.back();
+        s.pairing.balance_now = last.data.slots[std::max(0, last.last_row)].balance;
+        s.pairing.changed = false;
+        refresh_pairing(*s.series, *s.statement, s.pairing);
+        Reconciliation matched;
+        reconcile_statement(*s.series, *s.statement, matched);
+        s.status = matched.status;
+        draw_reconcile_figures(s.view);
+        draw_list_page(s.view);
+        if (result == 0)
+            done =
+                "Saved: " + std::to_string(marked) + (marked == 1 ? " row" : " rows") + " marked";
     }
     if (result != 0)
         tell(notice(written ? "  " : "  Not saved: ", error));
@@ -277,6 +296,8 @@ void after_change(Session& s, bool outstanding_changed) {
 }  // namespace
 
 void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
+    // A write beyond a file-size limit fails the save; it must not end the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     Session& s = session;
     s.series = &series;
     s.statement = &statement;
@@ -303,8 +324,6 @@ void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
 }
 
 int run_reconcile_screen(AccountSeries& series, Statement& statement) {
-    // A write beyond a file-size limit fails the save; it must not end the run.
-    std::signal(SIGXFSZ, SIG_IGN);
     if (!console_start_terminal()) return 2;
     printer_use_cups();
     reconcile_screen_loop(series, statement);
