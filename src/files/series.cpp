@@ -198,3 +198,7 @@ int close_full_file(int current_index) {
     if (result == WRITE_FAILED) return failed();
     return result;
 }
+
+bool relink_account_text(const std::string& text, const char* next, std::string& out) {
+    return relink_text(text, next, out);
+}

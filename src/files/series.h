@@ -1,6 +1,7 @@
 // The series of files: stepping past a row, and closing a full active file
 // into the series. The questions about it are asked by the program (app/).
 #pragma once
+#include <string>
 
 // What step_to_next_slot did.
 constexpr int STEP_MOVED = 0;      // index moved to the next slot
@@ -30,3 +31,7 @@ int close_full_file(int current_index);
 int next_file_number();
 // "checking." and number as three digits; number is at most 999.
 void closed_file_name(char out[13], unsigned long number);
+// The closed file's text with its next_file pointing at next: line 1 written
+// anew, every byte after it kept. False when line 1 cannot be read as the
+// loader reads it.
+bool relink_account_text(const std::string& text, const char* next, std::string& out);

@@ -51,7 +51,7 @@ bool only_marks_and_balances_changed(const SeriesFile& before, const Register& a
 }  // namespace
 
 int mark_matched_rows(const AccountSeries& series, const Reconciliation& result, std::string& done,
-                      std::string& error) {
+                      std::string& error, MarkedFiles* unsaved) {
     std::vector<std::vector<int>> to_mark(series.files.size());
     size_t count = 0;
     for (const ItemMatch& m : result.items) {
@@ -102,6 +102,10 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
                 ", not " + register_money_text(result.balance_after) +
                 "; open the account in talveno and save it before marking";
         return MARK_FAILED;
+    }
+    if (unsaved != nullptr) {
+        *unsaved = MarkedFiles{files, count};
+        return 0;
     }
     int saved = save_files_together(files, OLD_FILE_NAME, BAD_FILE_NAME);
     if (saved == WRITE_FAILED) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/account_lock.h"
+#include "reconcile/add_rows.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
@@ -85,15 +86,17 @@ struct StartDirectory {
 int (*reconcile_screen_hook)(AccountSeries& series, Statement& statement) = nullptr;
 
 int reconcile_command(int argc, char** argv) {
-    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP, OPT_SCREEN = 'i' };
+    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP, OPT_ADD, OPT_SCREEN = 'i' };
     static const option OPTIONS[] = {{"mark", no_argument, nullptr, OPT_MARK},
                                      {"column", required_argument, nullptr, OPT_COLUMN},
                                      {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
                                      {"ending-balance", required_argument, nullptr, OPT_ENDING},
                                      {"help", no_argument, nullptr, OPT_HELP},
+                                     {"add", no_argument, nullptr, OPT_ADD},
                                      {"interactive", no_argument, nullptr, OPT_SCREEN},
                                      {nullptr, 0, nullptr, 0}};
     bool mark = false;
+    bool add = false;
     bool screen = false;
     CsvOptions csv{false, {}};
     bool ending_given = false;
@@ -123,6 +126,8 @@ int reconcile_command(int argc, char** argv) {
         } else if (c == OPT_ENDING) {
             ending_given = true;
             ending_text = optarg;
+        } else if (c == OPT_ADD) {
+            add = true;
         } else if (c == OPT_HELP) {
             std::fputs(RECONCILE_USAGE, stdout);
             return 0;
@@ -130,7 +135,7 @@ int reconcile_command(int argc, char** argv) {
             return usage_error("unknown option or missing value");
         }
     }
-    if (mark && screen) return usage_error("--mark and -i cannot be given together");
+    if ((mark || add) && screen) return usage_error("-i saves from its screen: no --mark or --add with it");
     if (screen && reconcile_screen_hook == nullptr) return failure("-i: no screen in this build");
     int operands = argc - optind;
     if (operands < 1) return usage_error("a statement file is needed");
@@ -150,7 +155,7 @@ int reconcile_command(int argc, char** argv) {
     }
     StartDirectory start{-1};
     AccountSeries series;
-    if (mark || screen) {
+    if (mark || add || screen) {
         start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (enter_account(dir, error) != 0) return failure(error);
         if (read_account_series(".", series, error) != 0)
@@ -164,7 +169,15 @@ int reconcile_command(int argc, char** argv) {
     Reconciliation result;
     reconcile_statement(series, statement, result);
     std::string report = format_reconcile_report(series, statement, result);
-    if (mark) {
+    if (add) {
+        std::string added;
+        if (add_statement_and_mark(series, statement, result, mark, added, error) != 0) {
+            std::fputs(report.c_str(), stdout);
+            std::fflush(stdout);
+            return failure(error);
+        }
+        report += added;
+    } else if (mark) {
         std::string marked;
         if (mark_matched_rows(series, result, marked, error) != 0) {
             std::fputs(report.c_str(), stdout);

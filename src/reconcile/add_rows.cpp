@@ -1,0 +1,390 @@
+#include "reconcile/add_rows.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "console/cp437.h"
+#include "files/account_file.h"
+#include "files/file_names.h"
+#include "files/save.h"
+#include "files/series.h"
+#include "register/money.h"
+#include "series/comment_utf8.h"
+
+namespace {
+
+constexpr int ADD_FAILED = 2;
+constexpr int LAST_SLOT = FILE_CAPACITY - 1;
+constexpr size_t COMMENT_PLACES = 19;
+constexpr uint32_t LAST_CHECK_NUMBER = 9999;
+// Seven dollar digits: the most the amount editor lets the user type.
+constexpr uint32_t MOST_TYPED_DOLLARS = 9999999;
+
+// The code point of the UTF-8 sequence at s[i] and its length, or 0 for a
+// byte that starts no valid sequence.
+size_t utf8_at(const std::string& s, size_t i, char32_t& u) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        u = c;
+        return 1;
+    }
+    size_t len = c >= 0xC2 && c < 0xE0   ? 2
+                 : c >= 0xE0 && c < 0xF0 ? 3
+                 : c >= 0xF0 && c < 0xF5 ? 4
+                                         : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    u = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (t & 0x3F);
+    }
+    if ((len == 3 && u < 0x800) || (len == 4 && u < 0x10000) || (u >= 0xD800 && u <= 0xDFFF) ||
+        u > 0x10FFFF)
+        return 0;
+    return len;
+}
+
+// The bank's text as comment bytes, each character the byte the screen
+// shows it with: ASCII, or a letter or sign of the code page above 127.
+// Control characters and runs of blanks become one blank (the field is
+// short); whatever has no byte, or is not UTF-8, is '?'.
+std::string comment_bytes(const std::string& text) {
+    std::string out;
+    auto blank = [&] {
+        if (!out.empty() && out.back() != ' ') out += ' ';
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t u = 0;
+        size_t len = utf8_at(text, i, u);
+        if (len == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += len;
+        if (u <= 0x20 || u == 0x7F || (u >= 0x80 && u <= 0xA0) || u == 0x2028 || u == 0x2029) {
+            blank();
+        } else if (u < 0x7F) {
+            out += static_cast<char>(u);
+        } else {
+            int b = cp437_from_unicode(u);
+            out += b >= 0x80 && b < 0xFF ? static_cast<char>(b) : '?';
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// "MM/DD " as Alt-D types the date, then the description, cut to the field.
+std::string comment_for(const StatementItem& item) {
+    std::string text;
+    if (item.has_date) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d/%02d ", item.date.month, item.date.day);
+        text = date;
+    }
+    text += comment_bytes(item.description);
+    if (text.size() > COMMENT_PLACES) text.resize(COMMENT_PLACES);
+    return text;
+}
+
+bool is_check(const StatementItem& item) {
+    return item.amount.sign == '-' && item.check_number != 0;
+}
+
+// The check after 9999 is 0, as for every new-entry row.
+uint16_t number_after(uint16_t n) {
+    return static_cast<uint16_t>(n + 1 == 10000 ? 0 : n + 1);
+}
+
+std::string item_place(const StatementItem& item) {
+    return item.line > 0 ? "the item of line " + std::to_string(item.line) : "an item";
+}
+
+FileBytes* file_in(AddPlan& plan, const std::string& name) {
+    for (FileBytes& f : plan.files)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+// The file's text in the change: in place of what marking gave it, or new at the end.
+void put_file(AddPlan& plan, const std::string& name, const std::string& bytes, bool rotate) {
+    if (FileBytes* f = file_in(plan, name)) {
+        f->bytes = bytes;
+        return;
+    }
+    plan.files.push_back(FileBytes{name, bytes, rotate});
+}
+
+// As a save writes the Register: stamped now, its marks turned to 'O'.
+std::string saved_text() {
+    stamp_save_time();
+    mark_saved_rows();
+    return format_account_text();
+}
+
+// The full active file of the Register closed under the next number, as the
+// continuation closes it, with the closed file before it naming it as its
+// next; the Register then holds the new active file: the carry-over row and
+// the new-entry row offering the number slot 500 was given.
+int close_full_active(AddPlan& plan, std::string& closed_out, std::string& error) {
+    char taken[13] = "";
+    int refusal = closing_refusal(taken);
+    if (refusal == CLOSE_SERIES_FULL) {
+        error = "checking.act is full, and no file can be closed after checking.999";
+        return ADD_FAILED;
+    }
+    if (refusal == CLOSE_NAME_TAKEN) {
+        error = std::string("checking.act is full, and it cannot be closed: ") + taken +
+                " already exists";
+        return ADD_FAILED;
+    }
+    bool first = std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) == 0;
+    std::string earlier = reg.prev_file;
+    if (!first && !is_series_name(reg.prev_file)) {
+        error = "checking.act names a previous file that is no file of the series";
+        return ADD_FAILED;
+    }
+    char closed[13];
+    closed_file_name(closed, static_cast<unsigned long>(next_file_number()));
+    const uint16_t offered = reg.slots[LAST_SLOT + 1].number;
+
+    is_active_file = 0;
+    reg.entry_count = FILE_CAPACITY;
+    CarryOver carry{};
+    if (!carry_over_of_register(carry)) {
+        error =
+            "checking.act is full, and it cannot be closed: none of its rows has a check number";
+        return ADD_FAILED;
+    }
+    std::string closed_text = saved_text();
+
+    if (!first) {
+        std::string text;
+        if (const FileBytes* f = file_in(plan, earlier)) {
+            text = f->bytes;
+        } else if (read_account_bytes(earlier.c_str(), text, false) != 0) {
+            error = earlier + " cannot be read: " + std::strerror(errno);
+            return ADD_FAILED;
+        }
+        std::string relinked;
+        if (!relink_account_text(text, closed, relinked)) {
+            error = earlier + ": its first line is not what the program writes";
+            return ADD_FAILED;
+        }
+        put_file(plan, earlier, relinked, false);
+    }
+    put_file(plan, closed, closed_text, true);
+
+    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", closed);
+    Entry* s = reg.slots;
+    s[0].total = carry.total;
+    s[0].balance = carry.balance;
+    s[0].number = carry.number;
+    s[0].mark = ' ';
+    s[0].amount = make_money('+', 0, 0);
+    std::snprintf(s[0].comment, sizeof s[0].comment, "%s", "Carry-over.");
+    s[1].amount = s[0].amount;
+    s[1].total = s[0].total;
+    s[1].balance = s[0].balance;
+    s[1].mark = ' ';
+    s[1].number = offered;
+    std::snprintf(s[1].comment, sizeof s[1].comment, "%s", " ");
+    reg.entry_count = 1;
+    is_active_file = 1;
+    closed_out = closed;
+    return 0;
+}
+
+std::string check_text(uint16_t number) {
+    if (number == 0) return std::string();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(number));
+    return buf;
+}
+
+// One line per added row: where, check number, amount, comment.
+std::string row_lines(const std::vector<AddedRow>& rows) {
+    size_t where_w = 0, amount_w = 0;
+    for (const AddedRow& r : rows) {
+        where_w = std::max(where_w, r.file.size() + 5 + std::to_string(r.row).size());
+        amount_w = std::max(amount_w, register_money_text(r.entry.amount).size());
+    }
+    std::string out;
+    for (const AddedRow& r : rows) {
+        std::string where = r.file + " row " + std::to_string(r.row);
+        std::string amount = register_money_text(r.entry.amount);
+        std::string line = "  " + where + std::string(where_w - where.size(), ' ') + "  " +
+                           check_text(r.entry.number);
+        line += std::string(4 - std::min<size_t>(4, check_text(r.entry.number).size()), ' ');
+        line += "  " + std::string(amount_w - amount.size(), ' ') + amount + "  " +
+                comment_utf8(r.entry.comment);
+        while (line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string rows_text(size_t n) {
+    return std::to_string(n) + (n == 1 ? " row" : " rows");
+}
+
+}  // namespace
+
+std::vector<StatementItem> items_to_add(const Statement& statement, const Reconciliation& result) {
+    std::vector<StatementItem> items;
+    for (size_t i = 0; i < statement.items.size() && i < result.items.size(); ++i)
+        if (result.items[i].kind == NOT_IN_REGISTER) items.push_back(statement.items[i]);
+    return items;
+}
+
+int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem>& items, bool mark,
+                    const MarkedFiles& marked, AddPlan& plan, std::string& error) {
+    plan.files = marked.files;
+    plan.rows.clear();
+    if (series.files.empty() || !series.files.back().active) {
+        error = "the account has no checking.act to add to";
+        return ADD_FAILED;
+    }
+    // Nothing is added unless everything can be.
+    for (const StatementItem& item : items) {
+        if (item.amount.dollars > MOST_TYPED_DOLLARS) {
+            error = item_place(item) + " is more than the register takes (9999999.99)";
+            return ADD_FAILED;
+        }
+        if (is_check(item) && item.check_number > LAST_CHECK_NUMBER) {
+            error = item_place(item) + " is check " + std::to_string(item.check_number) +
+                    ", and the register keeps check numbers 1 to 9999";
+            return ADD_FAILED;
+        }
+    }
+    if (items.empty()) return 0;
+    // By date, as the items happened; undated ones after, in the statement's order.
+    std::vector<const StatementItem*> order;
+    for (const StatementItem& item : items) order.push_back(&item);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const StatementItem* x, const StatementItem* y) {
+                         if (x->has_date != y->has_date) return x->has_date;
+                         return x->has_date && compare_dates(x->date, y->date) < 0;
+                     });
+
+    // The active file as marking left it, or as it was read.
+    reg = series.files.back().data;
+    is_active_file = 1;
+    if (const FileBytes* act = file_in(plan, ACTIVE_FILE_NAME)) {
+        if (parse_account_text(act->bytes, nullptr) != 0) {
+            error = "checking.act as marked cannot be read back";
+            return ADD_FAILED;
+        }
+    }
+    if (reg.entry_count > LAST_SLOT) {
+        error = "checking.act holds more rows than a file can";
+        return ADD_FAILED;
+    }
+
+    std::set<uint16_t> taken;  // the numbers the added checks took
+    size_t first_in_file = 0;  // the first row added to the file now active
+    for (const StatementItem* item : order) {
+        const int r = reg.entry_count;  // the new-entry row
+        Entry& e = reg.slots[r];
+        uint16_t offered = e.number;
+        const bool check = is_check(*item);
+        e.amount = item->amount;
+        e.mark = mark ? 'X' : ' ';
+        std::snprintf(e.comment, sizeof e.comment, "%s", comment_for(*item).c_str());
+        // As the amount editor stores an amount completed on the new-entry row.
+        accumulate_row(TOTAL_COLUMN, r);
+        if (e.mark == ' ')
+            e.balance = reg.slots[r - 1].balance;
+        else
+            accumulate_row(BALANCE_COLUMN, r);
+        ready_next_row(r, check);
+        // The row keeps the bank's number, not the one offered, which moves
+        // on only past the numbers added checks took.
+        e.number = check ? static_cast<uint16_t>(item->check_number) : 0;
+        if (check) taken.insert(e.number);
+        while (taken.count(offered) != 0) offered = number_after(offered);
+        reg.slots[r + 1].number = offered;
+        AddedRow added{ACTIVE_FILE_NAME, r, e};
+        if (mark) added.entry.mark = 'O';
+        plan.rows.push_back(added);
+        if (r < LAST_SLOT) {
+            reg.entry_count = static_cast<uint16_t>(r + 1);
+            continue;
+        }
+        std::string closed;
+        if (close_full_active(plan, closed, error) != 0) return ADD_FAILED;
+        for (size_t k = first_in_file; k < plan.rows.size(); ++k) plan.rows[k].file = closed;
+        first_in_file = plan.rows.size();
+    }
+    // The active file last, as every save of the series ends with it.
+    std::string active_text = saved_text();
+    std::vector<FileBytes> files;
+    for (FileBytes& f : plan.files)
+        if (f.name != ACTIVE_FILE_NAME) files.push_back(f);
+    files.push_back(FileBytes{ACTIVE_FILE_NAME, active_text, true});
+    plan.files = files;
+    return 0;
+}
+
+int add_statement_rows(const AccountSeries& series, const std::vector<StatementItem>& items,
+                       bool mark, const MarkedFiles& marked, std::string& done,
+                       std::string& error) {
+    AddPlan plan;
+    if (plan_added_rows(series, items, mark, marked, plan, error) != 0) return ADD_FAILED;
+    if (plan.files.empty()) {
+        done = std::string(mark ? "\nNothing to mark or add; no file was changed.\n"
+                                : "\nNothing to add; no file was changed.\n");
+        return 0;
+    }
+    std::string names;
+    for (const FileBytes& f : plan.files) names += (names.empty() ? "" : ", ") + f.name;
+    int saved = save_files_together(plan.files, OLD_FILE_NAME, BAD_FILE_NAME);
+    if (saved == WRITE_FAILED) {
+        error = "nothing was added: " + write_problem.file + " could not be saved (" +
+                write_problem_reason() + ")";
+        return ADD_FAILED;
+    }
+    if (saved == WRITE_NOT_DURABLE) {
+        error = "the rows are saved in " + names + ", but the disk did not confirm it (" +
+                write_problem_reason() + ")";
+        return ADD_FAILED;
+    }
+    if (saved == WRITE_UNFINISHED) {
+        error = "the rows are recorded, but " + write_problem.file +
+                " could not be put in place (" + write_problem_reason() +
+                "); the next start of talveno or of this command finishes the save";
+        return ADD_FAILED;
+    }
+    std::string text(1, '\n');
+    if (mark) {
+        text += "Marked ";
+        text += rows_text(marked.rows);
+        text += ", added ";
+    } else {
+        text += "Added ";
+    }
+    text += rows_text(plan.rows.size());
+    text += " and saved ";
+    text += names;
+    text += mark ? "; the saved marks show as 'O'.\n" : ".\n";
+    text += row_lines(plan.rows);
+    done = std::move(text);
+    return 0;
+}
+
+int add_statement_and_mark(const AccountSeries& series, const Statement& statement,
+                           const Reconciliation& result, bool mark, std::string& done,
+                           std::string& error) {
+    MarkedFiles marked{{}, 0};
+    std::string mark_done;
+    if (mark && mark_matched_rows(series, result, mark_done, error, &marked) != 0)
+        return ADD_FAILED;
+    return add_statement_rows(series, items_to_add(statement, result), mark, marked, done, error);
+}
