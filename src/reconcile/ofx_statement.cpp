@@ -8,14 +8,30 @@
 // transactions do not pair one to one is refused. The LEDGERBAL, when its
 // BALAMT cannot be found in the text, comes from libofx's double rounded to
 // the cent.
+//
+// Before libofx sees a file, its nesting and item counts are bounded, a
+// statement of another kind (a card, a loan, investments) or a bank's error
+// status is refused, and the '&' a bank wrote raw is escaped, so that
+// "AT&T" stays whole. libofx writes its own copy of the file to a temporary
+// directory: it gets a private one, removed afterwards, and also when a
+// signal ends the command.
+#include <fcntl.h>
 #include <libofx/libofx.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "reconcile/statement.h"
 #include "reconcile/statement_amount.h"
+#include "reconcile/statement_fields.h"
+#include "reconcile/statement_text.h"
 
 namespace {
 
@@ -141,26 +157,346 @@ bool close_to(const Money& m, double value) {
 }
 
 std::string where(const std::string& path, int line, const std::string& what) {
-    return path + ":" + std::to_string(line) + ": " + what;
+    return printable_text(path) + ":" + std::to_string(line) + ": " + what;
 }
 
-}  // namespace
+// Bounds that keep every accepted file within a few seconds of libofx.
+constexpr size_t ITEM_LIMIT = 100000;
+constexpr size_t DEPTH_LIMIT = 32;
+constexpr size_t ELEMENT_LIMIT = 2000000;
 
-int read_ofx_statement(const std::string& path, const std::string& text, Statement& out,
-                       std::string& error) {
+// The nesting of aggregates (an element followed by another tag; a leaf is
+// followed by its value) and the number of elements and items.
+bool within_bounds(const std::string& up, std::string& why, size_t& at) {
+    std::vector<std::string> open;
+    size_t elements = 0, items = 0;
+    for (size_t p = up.find('<'); p != std::string::npos; p = up.find('<', p + 1)) {
+        at = p;
+        size_t close = up.find('>', p);
+        if (close == std::string::npos) break;
+        if (++elements > ELEMENT_LIMIT) {
+            why = "more than " + std::to_string(ELEMENT_LIMIT) + " elements";
+            return false;
+        }
+        if (up[p + 1] == '?' || up[p + 1] == '!') continue;
+        if (up[p + 1] == '/') {
+            std::string tag = up.substr(p + 2, close - p - 2);
+            auto it = std::find(open.rbegin(), open.rend(), tag);
+            if (it != open.rend()) open.erase(it.base() - 1, open.end());
+            continue;
+        }
+        std::string tag = up.substr(p + 1, close - p - 1);
+        if (tag == "STMTTRN" && ++items > ITEM_LIMIT) {
+            why = "more than " + std::to_string(ITEM_LIMIT) + " transactions";
+            return false;
+        }
+        size_t next = up.find_first_not_of(" \t\r\n", close + 1);
+        if (next != std::string::npos && up[next] != '<') continue;  // a leaf and its value
+        open.push_back(tag);
+        if (open.size() > DEPTH_LIMIT) {
+            why = "elements nested more than " + std::to_string(DEPTH_LIMIT) + " deep";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of the first leaf tag in [begin, end) of the text.
+std::string leaf_in(const std::string& text, const std::string& up, size_t begin, size_t end,
+                    const char* tag) {
+    std::string value;
+    size_t at = 0;
+    element_text(text, up, begin, end, tag, value, at);
+    return value;
+}
+
+// A statement this command does not reconcile.
+bool refused_kind(const std::string& path, const std::string& text, const std::string& up,
+                  std::string& error) {
+    struct Kind {
+        const char* tag;
+        const char* what;
+    } kinds[] = {{"<CCSTMTRS>", "a credit card statement"},
+                 {"<LOANSTMTRS>", "a loan statement"},
+                 {"<INVSTMTRS>", "an investment statement"}};
+    if (up.find("<STMTRS>") != std::string::npos) return false;
+    for (const Kind& k : kinds) {
+        size_t at = up.find(k.tag);
+        if (at == std::string::npos) continue;
+        error = where(path, line_at(text, at),
+                      std::string("OFX: ") + k.what +
+                          ", not a checking account's: download the checking account's "
+                          "statement");
+        return true;
+    }
+    return false;
+}
+
+// An error the bank reports in a STATUS, with its own code and message.
+bool bank_error(const std::string& path, const std::string& text, const std::string& up,
+                std::string& error) {
+    for (size_t p = up.find("<STATUS>"); p != std::string::npos; p = up.find("<STATUS>", p + 8)) {
+        size_t end = up.find("</STATUS>", p);
+        if (end == std::string::npos) end = std::min(up.size(), p + 4096);
+        if (upper(leaf_in(text, up, p, end, "SEVERITY")) != "ERROR") continue;
+        std::string code = leaf_in(text, up, p, end, "CODE");
+        std::string message = leaf_in(text, up, p, end, "MESSAGE");
+        error = where(path, line_at(text, p),
+                      "OFX: the bank reports error " + printable_text(code) +
+                          (message.empty() ? "" : ": " + printable_text(message)));
+        return true;
+    }
+    return false;
+}
+
+bool entity_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The text with each '&' that starts no entity written as "&amp;".
+std::string escaped_ampersands(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        size_t k = i + 1;
+        if (k < text.size() && text[k] == '#') ++k;
+        size_t name = k;
+        while (k < text.size() && k - name < 32 && entity_name_char(text[k])) ++k;
+        bool entity = k > name && k < text.size() && text[k] == ';';
+        out += entity ? "&" : "&amp;";
+    }
+    return out;
+}
+
+// The private directory libofx writes into, removed by the signal handler
+// too: only calls that are safe in a handler.
+char private_dir[PATH_MAX] = "";
+
+struct Dirent64 {
+    ino64_t ino;
+    off64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+void remove_private_dir() {
+    if (private_dir[0] == '\0') return;
+    int fd = open(private_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buf[4096];
+        for (;;) {
+            long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
+            if (n <= 0) break;
+            for (long off = 0; off < n;) {
+                const Dirent64* d = reinterpret_cast<const Dirent64*>(buf + off);
+                if (std::strcmp(d->name, ".") != 0 && std::strcmp(d->name, "..") != 0)
+                    unlinkat(fd, d->name, 0);
+                off += d->reclen;
+            }
+        }
+        close(fd);
+    }
+    rmdir(private_dir);
+}
+
+void on_fatal_signal(int sig) {
+    remove_private_dir();
+    std::signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+const int CLEANUP_SIGNALS[3] = {SIGINT, SIGTERM, SIGHUP};
+
+// While libofx runs: its temporary files in the private directory, which
+// goes when the run ends or a signal ends the command.
+struct PrivateTemp {
+    std::string saved_tmpdir;
+    bool had_tmpdir = false;
+    struct sigaction old[3] = {};
+    bool ok = false;
+    PrivateTemp() {
+        const char* base = std::getenv("TMPDIR");
+        if (base != nullptr) {
+            saved_tmpdir = base;
+            had_tmpdir = true;
+        }
+        std::string templ =
+            std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/talveno-ofx-XXXXXX";
+        if (templ.size() >= sizeof private_dir) return;
+        std::strcpy(private_dir, templ.c_str());
+        if (mkdtemp(private_dir) == nullptr) {
+            private_dir[0] = '\0';
+            return;
+        }
+        struct sigaction sa {};
+        sa.sa_handler = on_fatal_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < 3; ++i) sigaction(CLEANUP_SIGNALS[i], &sa, &old[i]);
+        setenv("TMPDIR", private_dir, 1);
+        ok = true;
+    }
+    PrivateTemp(const PrivateTemp&) = delete;
+    PrivateTemp& operator=(const PrivateTemp&) = delete;
+    ~PrivateTemp() {
+        if (!ok) return;
+        if (had_tmpdir)
+            setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        sigset_t block, was;
+        sigemptyset(&block);
+        for (int s : CLEANUP_SIGNALS) sigaddset(&block, s);
+        sigprocmask(SIG_BLOCK, &block, &was);
+        remove_private_dir();
+        private_dir[0] = '\0';
+        for (int i = 0; i < 3; ++i) sigaction(CLEANUP_SIGNALS[i], &old[i], nullptr);
+        sigprocmask(SIG_SETMASK, &was, nullptr);
+    }
+};
+
+bool write_all(const std::string& path, const std::string& text) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return close(fd) == 0;
+}
+
+// libofx over the text (its '&' escaped), from a copy in the private directory.
+bool run_libofx(const std::string& text, OfxCollected& got) {
     // libofx prints its own messages unless told not to; the command has its own lines.
     ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
     ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = 0;
     ofx_WARNING_msg = ofx_ERROR_msg = 0;
-    OfxCollected got;
+    PrivateTemp temp;
+    if (!temp.ok) return false;
+    std::string copy = std::string(private_dir) + "/statement.ofx";
+    if (!write_all(copy, escaped_ampersands(text))) return false;
     LibofxContextPtr context = libofx_get_new_context();
     ofx_set_transaction_cb(context, on_transaction, &got);
     ofx_set_statement_cb(context, on_statement, &got);
     // Its result is not the test: libofx reports a file that breaks the
     // OFX grammar (a LEDGERBAL left out) yet reads all of it. What it read is
     // checked against the file's own <STMTTRN> blocks instead.
-    libofx_proc_file(context, path.c_str(), OFX);
+    libofx_proc_file(context, copy.c_str(), OFX);
     libofx_free_context(context);
+    return true;
+}
+
+// The check number: CHECKNUM, else the REFNUM of a CHECK item, else one
+// that the NAME or MEMO of a debit names.
+uint32_t ofx_check_number(const OfxTransactionData& t, const StatementItem& item) {
+    uint32_t n = t.check_number_valid ? statement_check_number(t.check_number) : 0;
+    if (n == 0 && t.reference_number_valid && t.transactiontype_valid &&
+        t.transactiontype == OFX_CHECK)
+        n = statement_check_number(t.reference_number);
+    if (n == 0 && item.amount.sign == '-') {
+        if (t.name_valid) n = check_number_in_text(t.name);
+        if (n == 0 && t.memo_valid) n = check_number_in_text(t.memo);
+    }
+    return n;
+}
+
+bool item_date(const OfxTransactionData& t, const TextBlock& block, StatementItem& item) {
+    if (block.has_date) {
+        item.date = block.date;
+        return true;
+    }
+    if (!t.date_posted_valid) return false;
+    // Dates without a zone are in GMT by the OFX rules, as libofx reads them.
+    time_t when = t.date_posted;
+    struct tm tm {};
+    if (gmtime_r(&when, &tm) == nullptr) return false;
+    item.date = CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    return true;
+}
+
+int ofx_item(const std::string& path, const OfxTransactionData& t, const TextBlock& block,
+             StatementItem& item, std::string& error) {
+    item = StatementItem{};
+    item.line = block.line;
+    int amount_line = block.has_amount ? block.amount_line : item.line;
+    if (!t.amount_valid || !block.has_amount) {
+        error = where(path, amount_line, "TRNAMT: the transaction has no amount");
+        return STATEMENT_BAD;
+    }
+    std::string shown = printable_text(block.amount_text);
+    if (!ofx_amount(block.amount_text, item.amount)) {
+        error = where(path, amount_line, "TRNAMT: \"" + shown + "\" is not an amount");
+        return STATEMENT_BAD;
+    }
+    if (!close_to(item.amount, t.amount)) {
+        error = where(path, amount_line, "TRNAMT: \"" + shown + "\" was read otherwise");
+        return STATEMENT_BAD;
+    }
+    item.has_date = item_date(t, block, item);
+    item.check_number = ofx_check_number(t, item);
+    if (t.name_valid) item.description = t.name;
+    if (item.description.empty() && t.memo_valid) item.description = t.memo;
+    return 0;
+}
+
+// The ending balance: LEDGERBAL's BALAMT as the file writes it.
+int ofx_ledger_balance(const std::string& path, const std::string& text, const std::string& up,
+                       const OfxStatementData& s, Statement& out, std::string& error) {
+    out.has_ending_balance = false;
+    if (!s.ledger_balance_valid) return 0;
+    size_t ledger = up.find("<LEDGERBAL>");
+    std::string text_amount;
+    size_t at = 0;
+    size_t end = ledger == std::string::npos ? 0 : up.find("</LEDGERBAL>", ledger);
+    if (end == std::string::npos) end = text.size();
+    if (ledger != std::string::npos &&
+        element_text(text, up, ledger, end, "BALAMT", text_amount, at)) {
+        if (!ofx_amount(text_amount, out.ending_balance) ||
+            !close_to(out.ending_balance, s.ledger_balance)) {
+            Money m{};
+            bool has_sign = false;
+            bool precise =
+                read_statement_amount(text_amount, false, m, has_sign) == AMOUNT_TOO_MANY_DECIMALS;
+            error = where(path, line_at(text, at),
+                          "BALAMT: \"" + printable_text(text_amount) + "\" is not an amount" +
+                              (precise ? ": it has more than two decimals" : ""));
+            return STATEMENT_BAD;
+        }
+    } else if (!money_from_double(s.ledger_balance, out.ending_balance)) {
+        error = where(path, 1, "BALAMT: not a whole number of cents");
+        return STATEMENT_BAD;
+    }
+    out.has_ending_balance = true;
+    return 0;
+}
+
+}  // namespace
+
+int read_ofx_statement(const std::string& path, const std::string& text, Statement& out,
+                       std::string& error) {
+    std::string up = upper(text);
+    std::string why;
+    size_t at = 0;
+    if (!within_bounds(up, why, at)) {
+        error = where(path, line_at(text, at), "OFX: refused unread: " + why);
+        return STATEMENT_BAD;
+    }
+    if (refused_kind(path, text, up, error) || bank_error(path, text, up, error))
+        return STATEMENT_BAD;
+    OfxCollected got;
+    if (!run_libofx(text, got)) {
+        error = where(path, 1, "OFX: no private temporary directory could be made for it");
+        return STATEMENT_BAD;
+    }
     if (got.statements.empty()) {
         error = where(path, 1, "OFX: no bank statement could be read from it");
         return STATEMENT_BAD;
@@ -171,7 +507,6 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
                           " accounts; download the checking account alone");
         return STATEMENT_BAD;
     }
-    std::string up = upper(text);
     std::vector<TextBlock> blocks = transaction_blocks(text, up);
     if (blocks.size() != got.transactions.size()) {
         size_t read = got.transactions.size();
@@ -181,67 +516,13 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
                           std::to_string(read) + " could be read");
         return STATEMENT_BAD;
     }
-
+    out = Statement{};
     out.path = path;
     out.format = "OFX";
-    out.items.clear();
     for (size_t i = 0; i < got.transactions.size(); ++i) {
-        const OfxTransactionData& t = got.transactions[i];
-        StatementItem item{};
-        item.line = blocks[i].line;
-        int amount_line = blocks[i].has_amount ? blocks[i].amount_line : item.line;
-        if (!t.amount_valid || !blocks[i].has_amount) {
-            error = where(path, amount_line, "TRNAMT: the transaction has no amount");
-            return STATEMENT_BAD;
-        }
-        if (!ofx_amount(blocks[i].amount_text, item.amount)) {
-            error = where(path, amount_line,
-                          "TRNAMT: \"" + blocks[i].amount_text + "\" is not an amount");
-            return STATEMENT_BAD;
-        }
-        if (!close_to(item.amount, t.amount)) {
-            error = where(path, amount_line,
-                          "TRNAMT: \"" + blocks[i].amount_text + "\" was read otherwise");
-            return STATEMENT_BAD;
-        }
-        if (blocks[i].has_date) {
-            item.date = blocks[i].date;
-            item.has_date = true;
-        } else if (t.date_posted_valid) {
-            // Dates without a zone are in GMT by the OFX rules, as libofx reads them.
-            time_t when = t.date_posted;
-            struct tm tm {};
-            if (gmtime_r(&when, &tm) != nullptr) {
-                item.date = CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-                item.has_date = true;
-            }
-        }
-        if (t.check_number_valid) item.check_number = statement_check_number(t.check_number);
-        if (t.name_valid) item.description = t.name;
-        if (item.description.empty() && t.memo_valid) item.description = t.memo;
+        StatementItem item;
+        if (ofx_item(path, got.transactions[i], blocks[i], item, error) != 0) return STATEMENT_BAD;
         out.items.push_back(item);
     }
-    const OfxStatementData& s = got.statements.front();
-    out.has_ending_balance = false;
-    if (s.ledger_balance_valid) {
-        size_t ledger = up.find("<LEDGERBAL>");
-        std::string text_amount;
-        size_t at = 0;
-        size_t end = ledger == std::string::npos ? 0 : up.find("</LEDGERBAL>", ledger);
-        if (end == std::string::npos) end = text.size();
-        if (ledger != std::string::npos &&
-            element_text(text, up, ledger, end, "BALAMT", text_amount, at)) {
-            if (!ofx_amount(text_amount, out.ending_balance) ||
-                !close_to(out.ending_balance, s.ledger_balance)) {
-                error = where(path, line_at(text, at),
-                              "BALAMT: \"" + text_amount + "\" is not an amount");
-                return STATEMENT_BAD;
-            }
-        } else if (!money_from_double(s.ledger_balance, out.ending_balance)) {
-            error = where(path, 1, "BALAMT: not a whole number of cents");
-            return STATEMENT_BAD;
-        }
-        out.has_ending_balance = true;
-    }
-    return 0;
+    return ofx_ledger_balance(path, text, up, got.statements.front(), out, error);
 }

@@ -16,13 +16,29 @@
 #include "reconcile/report.h"
 #include "reconcile/statement.h"
 #include "reconcile/statement_amount.h"
+#include "reconcile/statement_text.h"
 #include "series/account_series.h"
 
 namespace {
 
 const char* const RECONCILE_USAGE =
-    "usage: talveno reconcile [--mark | -i] [--column ROLE=HEADER]... [--decimal-comma]\n"
+    "usage: talveno reconcile [--mark] [--column ROLE=HEADER|ROLE=N]... [--decimal-comma]\n"
     "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n";
+
+const char* const RECONCILE_HELP =
+    "Match a bank statement (OFX, QFX or CSV) with the account in DIR (default: here).\n"
+    "\n"
+    "  --mark                   also mark the matched rows and save the account\n"
+    "  --column ROLE=HEADER     the CSV column with that header holds ROLE\n"
+    "  --column ROLE=N          the CSV column at position N (1 = first) holds ROLE\n"
+    "  --decimal-comma          read CSV amounts as 1.234,56\n"
+    "  --ending-balance AMOUNT  the statement's ending balance, where the file has none\n"
+    "  --help                   this help\n"
+    "\n"
+    "ROLE is one of: date, amount, debit, credit, check, description, balance,\n"
+    "status, type.\n"
+    "Status: 0 reconciled, 1 differences remain, 2 usage error, unreadable statement\n"
+    "or account, or a refused or failed --mark.\n";
 
 constexpr int STATUS_BAD = 2;
 
@@ -114,12 +130,16 @@ int reconcile_command(int argc, char** argv) {
             std::string given = optarg;
             size_t eq = given.find('=');
             if (eq == std::string::npos || eq + 1 == given.size())
-                return usage_error("--column takes ROLE=HEADER");
+                return usage_error("--column takes ROLE=HEADER or ROLE=N");
             std::string role = given.substr(0, eq);
             if (!known_column_role(role))
-                return usage_error(
-                    "--column: the roles are date, amount, debit, credit, check, "
-                    "description and balance");
+                return usage_error("--column: the roles are " + std::string(column_roles_text()));
+            std::string value = given.substr(eq + 1);
+            if (value.find_first_not_of("0123456789") == std::string::npos &&
+                (value.size() > 4 || std::stoi(value) == 0))
+                return usage_error("--column " + role +
+                                   "=N: N is a column's position, 1 for "
+                                   "the first");
             csv.columns.emplace_back(role, given.substr(eq + 1));
         } else if (c == OPT_DECIMAL_COMMA) {
             csv.decimal_comma = true;
@@ -130,6 +150,7 @@ int reconcile_command(int argc, char** argv) {
             add = true;
         } else if (c == OPT_HELP) {
             std::fputs(RECONCILE_USAGE, stdout);
+            std::fputs(RECONCILE_HELP, stdout);
             return 0;
         } else {
             return usage_error("unknown option or missing value");
@@ -144,7 +165,8 @@ int reconcile_command(int argc, char** argv) {
     std::string dir = operands == 2 ? argv[optind + 1] : ".";
     Money ending{};
     if (ending_given && !parse_statement_amount(ending_text, csv.decimal_comma, ending))
-        return usage_error("--ending-balance: \"" + ending_text + "\" is not an amount");
+        return usage_error("--ending-balance: \"" + printable_text(ending_text) +
+                           "\" is not an amount");
 
     Statement statement;
     std::string error;

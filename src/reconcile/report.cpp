@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "reconcile/statement_text.h"
 #include "register/money.h"
 #include "series/comment_utf8.h"
 
@@ -42,46 +43,14 @@ std::string base_name(const std::string& path) {
 }
 
 std::string statement_place(const Statement& st, const StatementItem& item) {
-    std::string name = base_name(st.path);
+    std::string name = printable_text(base_name(st.path));
     return item.line > 0 ? name + " line " + std::to_string(item.line) : name;
-}
-
-// The bank's text as it may reach a terminal: valid UTF-8 without control
-// characters (C1 included, which some terminals obey); anything else is '?'.
-std::string printable(const std::string& s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += s[i++];
-            continue;
-        }
-        size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (c >= 0xF5) len = 0;
-        char32_t u = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            u = (u << 6) | (t & 0x3F);
-        }
-        ok = ok && u >= 0xA0 && (u < 0xD800 || u > 0xDFFF) && u <= 0x10FFFF &&
-             !(len == 3 && u < 0x800) && !(len == 4 && u < 0x10000);
-        if (ok) {
-            out.append(s, i, len);
-            i += len;
-        } else {
-            out += '?';
-            ++i;
-        }
-    }
-    return out;
 }
 
 struct Section {
     const char* title;
     std::vector<Line> lines;
+    bool always;  // shown with its count of 0 too
 };
 
 std::string pad_right(const std::string& s, size_t width) {
@@ -92,59 +61,93 @@ std::string pad_left(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-}  // namespace
+enum {
+    SEC_MARKED,
+    SEC_UNMARKED,
+    SEC_DIFFERS,
+    SEC_MISSING,
+    SEC_MARKED_BEFORE,
+    SEC_PENDING,
+    SEC_OUTSTANDING,
+    SECTION_COUNT
+};
 
-std::string format_reconcile_report(const AccountSeries& series, const Statement& statement,
-                                    const Reconciliation& result) {
-    Section sections[] = {
-        {"Matched, already marked", {}},
-        {"Matched, not yet marked (--mark marks these)", {}},
-        {"Amount differs (register, then statement)", {}},
-        {"On the statement, not in the register", {}},
-        {"In the register, not marked and not on the statement (outstanding)", {}},
-    };
+Line statement_line(const Statement& statement, const StatementItem& item) {
+    return Line{statement_place(statement, item), check_text(item.check_number),
+                register_money_text(item.amount), "",
+                date_text(item) + "  " + printable_text(item.description)};
+}
+
+// Each item, pending item and outstanding row in its section.
+void fill_sections(const AccountSeries& series, const Statement& statement,
+                   const Reconciliation& result, Section* sections) {
     for (size_t i = 0; i < statement.items.size(); ++i) {
         const StatementItem& item = statement.items[i];
         const ItemMatch& m = result.items[i];
-        std::string about = date_text(item) + "  " + printable(item.description);
         if (m.kind == NOT_IN_REGISTER) {
-            sections[3].lines.push_back({statement_place(statement, item),
-                                         check_text(item.check_number),
-                                         register_money_text(item.amount), "", about});
+            sections[SEC_MISSING].lines.push_back(statement_line(statement, item));
+            continue;
+        }
+        if (m.kind == ONLY_MARKED_BEFORE) {
+            Line line = statement_line(statement, item);
+            line.rest += "  (marked before: " + row_name(series, m.row) + ")";
+            sections[SEC_MARKED_BEFORE].lines.push_back(line);
             continue;
         }
         const Entry& e = entry_at(series, m.row);
         Line line{row_name(series, m.row), check_text(e.number), register_money_text(e.amount), "",
-                  about};
+                  date_text(item) + "  " + printable_text(item.description)};
         if (m.kind == AMOUNT_DIFFERS) {
             line.amount2 = register_money_text(item.amount);
-            sections[2].lines.push_back(line);
+            sections[SEC_DIFFERS].lines.push_back(line);
         } else {
-            sections[m.kind == MATCHED_MARKED ? 0 : 1].lines.push_back(line);
+            sections[m.kind == MATCHED_MARKED ? SEC_MARKED : SEC_UNMARKED].lines.push_back(line);
         }
     }
+    for (const StatementItem& item : statement.pending)
+        sections[SEC_PENDING].lines.push_back(statement_line(statement, item));
     for (const RowRef& r : result.outstanding) {
         const Entry& e = entry_at(series, r);
-        sections[4].lines.push_back({row_name(series, r), check_text(e.number),
-                                     register_money_text(e.amount), "", comment_utf8(e.comment)});
+        sections[SEC_OUTSTANDING].lines.push_back({row_name(series, r), check_text(e.number),
+                                                   register_money_text(e.amount), "",
+                                                   comment_utf8(e.comment)});
     }
+}
 
-    size_t where_w = 0, number_w = 4, amount_w = 8;
-    for (const Section& s : sections)
-        for (const Line& l : s.lines) {
-            where_w = std::max(where_w, l.where.size());
-            number_w = std::max(number_w, l.number.size());
-            amount_w = std::max({amount_w, l.amount.size(), l.amount2.size()});
-        }
+// The lines above the sections: the statement, the account, and what the
+// statement says of itself.
+std::string report_head(const AccountSeries& series, const Statement& statement) {
     std::string out;
-    out += "Statement: " + printable(statement.path) + " (" + statement.format + "), " +
+    if (!statement.warning.empty()) out += statement.warning + "\n";
+    out += "Statement: " + printable_text(statement.path) + " (" + statement.format + "), " +
            std::to_string(statement.items.size()) +
            (statement.items.size() == 1 ? " item\n" : " items\n");
     out += "Account:   " + account_path(series.dir, series.files.front().name);
     if (series.files.size() > 1) out += " to " + series.files.back().name;
     out += " (" + std::to_string(series.files.size()) +
            (series.files.size() == 1 ? " file)\n" : " files)\n");
-    for (const Section& s : sections) {
+    if (!statement.skipped_note.empty()) out += statement.skipped_note + "\n";
+    std::string name = printable_text(base_name(statement.path));
+    for (const BalanceBreak& b : statement.breaks)
+        out += "The statement's balances break at " + name + " line " + std::to_string(b.line) +
+               ": the balance before it is " + register_money_text(b.expected) +
+               ", its balance less its amount " + register_money_text(b.found) +
+               " (an item left out or listed twice)\n";
+    return out;
+}
+
+std::string section_text(const Section* sections) {
+    size_t where_w = 0, number_w = 4, amount_w = 8;
+    for (int i = 0; i < SECTION_COUNT; ++i)
+        for (const Line& l : sections[i].lines) {
+            where_w = std::max(where_w, l.where.size());
+            number_w = std::max(number_w, l.number.size());
+            amount_w = std::max({amount_w, l.amount.size(), l.amount2.size()});
+        }
+    std::string out;
+    for (int i = 0; i < SECTION_COUNT; ++i) {
+        const Section& s = sections[i];
+        if (!s.always && s.lines.empty()) continue;
         out += '\n';
         out += s.title;
         out += ": " + std::to_string(s.lines.size()) + "\n";
@@ -158,19 +161,58 @@ std::string format_reconcile_report(const AccountSeries& series, const Statement
             out += text + "\n";
         }
     }
-    auto figure = [&](const char* label, const std::string& value) {
-        out += pad_right(label, 34) + pad_left(value, 14) + "\n";
+    return out;
+}
+
+void figure(std::string& out, const std::string& label, const std::string& value) {
+    out += pad_right(label, 34) + pad_left(value, 14) + "\n";
+}
+
+// The reconciliation as banks print it: the bank's side, then the register's.
+std::string bank_form_text(const Statement& statement, const Reconciliation& result) {
+    const BankForm& b = result.bank;
+    std::string out = "\nAs the bank reconciles it:\n";
+    auto money = [](const Money& m) { return register_money_text(m); };
+    figure(out, "  Statement ending balance", money(statement.ending_balance));
+    figure(out, "  + deposits in transit", money(b.deposits_in_transit));
+    figure(out, "  - outstanding checks and debits", money(b.outstanding));
+    figure(out, "  = adjusted bank balance", money(b.adjusted_bank));
+    figure(out, "  Register balance of every row", money(b.register_total));
+    figure(out, "  + items the register lacks", money(b.missing));
+    figure(out, "  + amount differences", money(b.differences));
+    figure(out, "  = adjusted register balance", money(b.adjusted_register));
+    if (b.unexplained.dollars != 0 || b.unexplained.cents != 0)
+        figure(out, "  Left that no item explains", money(b.unexplained));
+    else
+        out += "  The two agree: every difference is explained by the items above.\n";
+    return out;
+}
+
+}  // namespace
+
+std::string format_reconcile_report(const AccountSeries& series, const Statement& statement,
+                                    const Reconciliation& result) {
+    Section sections[SECTION_COUNT] = {
+        {"Matched, already marked", {}, true},
+        {"Matched, not yet marked (--mark marks these)", {}, true},
+        {"Amount differs (register, then statement)", {}, true},
+        {"On the statement, not in the register", {}, true},
+        {"Only a row marked before has this amount (a difference, not a match)", {}, false},
+        {"Pending at the bank (never matched)", {}, false},
+        {"In the register, not marked and not on the statement (outstanding)", {}, true},
     };
-    out += "\n";
-    figure("Statement ending balance:", statement.has_ending_balance
-                                            ? register_money_text(statement.ending_balance)
-                                            : "not given");
-    figure("Register balance now:", register_money_text(result.balance_now));
-    figure("Register balance after marking:", register_money_text(result.balance_after));
-    figure("Difference:",
+    fill_sections(series, statement, result, sections);
+    std::string out = report_head(series, statement) + section_text(sections) + "\n";
+    figure(
+        out, "Statement ending balance:",
+        statement.has_ending_balance ? register_money_text(statement.ending_balance) : "not given");
+    figure(out, "Register balance now:", register_money_text(result.balance_now));
+    figure(out, "Register balance after marking:", register_money_text(result.balance_after));
+    figure(out, "Difference:",
            result.has_difference ? register_money_text(result.difference) : "unknown");
     if (!statement.has_ending_balance)
         out += "The statement gives no ending balance; --ending-balance AMOUNT supplies it.\n";
+    if (result.has_difference) out += bank_form_text(statement, result);
     out += result.status == RECONCILED ? "Reconciled.\n" : "Differences remain.\n";
     return out;
 }

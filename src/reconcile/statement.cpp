@@ -1,6 +1,13 @@
 #include "reconcile/statement.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "files/read_file.h"
+#include "reconcile/statement_text.h"
 
 namespace {
 
@@ -15,13 +22,38 @@ bool looks_like_ofx(const std::string& text) {
     return head.find("<?OFX") != std::string::npos || head.find("<OFX>") != std::string::npos;
 }
 
+// "40.5 MiB (42467328 bytes)".
+std::string size_text(long long bytes) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f MiB (%lld bytes)",
+                  static_cast<double>(bytes) / (1024.0 * 1024.0), bytes);
+    return buf;
+}
+
 }  // namespace
 
 int read_statement(const std::string& path, const CsvOptions& options, Statement& out,
                    std::string& error) {
-    std::string text, why;
-    if (!read_regular_file(path, text, why)) {
-        error = path + ": cannot be read: " + why;
+    std::string shown = printable_text(path);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > STATEMENT_LIMIT) {
+        error = shown + ": " + size_text(st.st_size) + " is more than a statement may be (" +
+                size_text(STATEMENT_LIMIT) + "); download a shorter period";
+        return STATEMENT_BAD;
+    }
+    std::string text;
+    ReadFileOptions how;
+    how.limit = static_cast<size_t>(STATEMENT_LIMIT);
+    int read = read_whole_file(path.c_str(), text, how);
+    if (read == READ_FILE_TOO_LARGE) {
+        error = shown + ": more than a statement may be (" + size_text(STATEMENT_LIMIT) +
+                "); download a shorter period";
+        return STATEMENT_BAD;
+    }
+    if (read != READ_FILE_OK) {
+        error = shown + ": cannot be read: " +
+                (read == READ_FILE_NOT_REGULAR ? std::string("not a regular file")
+                                               : std::string(std::strerror(errno)));
         return STATEMENT_BAD;
     }
     if (looks_like_ofx(text)) return read_ofx_statement(path, text, out, error);

@@ -13,6 +13,20 @@
 // dollars stay below 2^31, the register's limit.
 bool parse_statement_amount(const std::string& text, bool decimal_comma, Money& out);
 
+// The same, saying why an amount is refused, and whether the bank wrote a
+// sign (a minus, parentheses, DR or CR, "60.00-") or left it to a column.
+// "60.00 DR" is -60.00, "60.00 CR" is 60.00; "-60.000" (a third decimal
+// that is 0) is -60.00.
+enum AmountRead {
+    AMOUNT_OK,
+    AMOUNT_EMPTY,              // nothing in the cell
+    AMOUNT_TOO_MANY_DECIMALS,  // "0.295"
+    AMOUNT_COMMA_DECIMAL,      // "25,05" where a decimal point would be
+    AMOUNT_NOT_AMOUNT,
+};
+AmountRead read_statement_amount(const std::string& text, bool decimal_comma, Money& out,
+                                 bool& has_sign);
+
 // An amount libofx hands over as a double, to the nearest cent. A double
 // holds every amount of cents below 2^31 dollars to far better than half a
 // cent, so rounding value * 100 to the nearest integer gives back the cents
@@ -22,7 +36,8 @@ bool parse_statement_amount(const std::string& text, bool decimal_comma, Money& 
 bool money_from_double(double value, Money& out);
 
 // What the readers share: text without the blanks and line ends around it,
-// and a check number as the bank writes it, digits only and at most nine of
-// them (0 for anything else).
+// and a check number as the bank writes it: digits, perhaps after '#', with
+// leading zeros ("0001041") or a spreadsheet's ".0" ("1043.0"); at most nine
+// digits; 0 for anything else.
 std::string trimmed(const std::string& text);
 uint32_t statement_check_number(const std::string& text);

@@ -63,17 +63,18 @@ CommandRun run_in_child(const std::vector<std::string>& args, rlim_t file_limit 
 
 // Three files with unmarked rows in the first and the last; the statement
 // lists those, so marking changes the first file, carries through the
-// second and ends in the active file.
+// second and ends in the active file. The deposits carry their dates, so
+// that once marked they still match the same statement run again.
 void write_three_files() {
     write_series(
         {0, 'O', '+', 500, 0, ""},
         {{{{101, ' ', '-', 100, 0, "Check in 001"},
            {0, 'O', '+', 50, 0, "Old deposit"},
-           {0, ' ', '+', 0, 29, "Interest"}},
+           {0, ' ', '+', 0, 29, "10/20 Interest"}},
           "10/31/26"},
          {{{102, ' ', '-', 20, 0, "Not on statement"}, {0, 'O', '-', 1, 0, "Fee"}}, "11/30/26"},
          {{{103, ' ', '-', 1234, 56, "Big check"},
-           {0, ' ', '+', 2000, 0, "Salary"},
+           {0, ' ', '+', 2000, 0, "12/15 Salary"},
            {104, ' ', '-', 7, 7, "Outstanding"}},
           "12/31/26"}});
 }

@@ -19,8 +19,9 @@ namespace {
 
 // A closed file of earlier, marked rows (one an old salary) and an active
 // file with this month's: checks 102 to 104, a salary, two ATM withdrawals
-// of the same amount and a fee already marked.
-void write_account(const char* outstanding_comment = "Outstanding") {
+// of the same amount and a fee already marked (without a date, so that only
+// a row marked before has the bank's fee).
+void write_account(const char* outstanding_comment = "Outstanding", const char* fee = "Fee") {
     write_series(
         {0, 'O', '+', 1000, 0, ""},
         {{{{101, 'O', '-', 100, 0, "Old check"}, {0, 'O', '+', 2000, 0, "Salary"}}, "11/30/26"},
@@ -30,7 +31,7 @@ void write_account(const char* outstanding_comment = "Outstanding") {
            {0, ' ', '+', 2000, 0, "Salary"},
            {0, ' ', '-', 10, 0, "ATM"},
            {0, ' ', '-', 10, 0, "ATM"},
-           {0, 'X', '-', 5, 0, "Fee"}},
+           {0, 'X', '-', 5, 0, fee}},
           "12/31/26"}});
 }
 
@@ -90,6 +91,8 @@ std::string kind_name(MatchKind k) {
             return "differs";
         case NOT_IN_REGISTER:
             return "missing";
+        case ONLY_MARKED_BEFORE:
+            return "marked before";
     }
     return "?";
 }
@@ -116,7 +119,7 @@ TEST(Reconcile, EveryFormatMatchesTheSameWay) {
         "12/10 2000.00+ to mark checking.act row 4",  // this month's salary, not the old one
         "12/12 10.00- to mark checking.act row 5",    // two equal amounts, two rows
         "12/14 10.00- to mark checking.act row 6",
-        "12/15 5.00- marked checking.act row 7",
+        "12/15 5.00- marked before checking.act row 7",  // undated and marked: no match
         "12/20 300.00+ missing",
         "12/3 25.05- to mark checking.act row 1",
         "12/5 45.00- differs checking.act row 2",
@@ -157,8 +160,7 @@ TEST(Reconcile, ReportListsEachSectionInColumnsWithFileAndRow) {
               "Statement: december.ofx (OFX), 7 items\n"
               "Account:   checking.001 to checking.act (2 files)\n"
               "\n"
-              "Matched, already marked: 1\n"
-              "  checking.act row 7             5.00-  12/15/2026  Fee, \"monthly\"\n"
+              "Matched, already marked: 0\n"
               "\n"
               "Matched, not yet marked (--mark marks these): 4\n"
               "  checking.act row 1    0102    25.05-  12/03/2026  Rent\n"
@@ -172,6 +174,10 @@ TEST(Reconcile, ReportListsEachSectionInColumnsWithFileAndRow) {
               "On the statement, not in the register: 1\n"
               "  december.ofx line 28         300.00+  12/20/2026  Transfer in\n"
               "\n"
+              "Only a row marked before has this amount (a difference, not a match): 1\n"
+              "  december.ofx line 26           5.00-  12/15/2026  Fee, \"monthly\"  (marked "
+              "before: checking.act row 7)\n"
+              "\n"
               "In the register, not marked and not on the statement (outstanding): 1\n"
               "  checking.act row 3    0104    12.00-  Outstanding\n"
               "\n"
@@ -179,6 +185,17 @@ TEST(Reconcile, ReportListsEachSectionInColumnsWithFileAndRow) {
               "Register balance now:                   2895.00+\n"
               "Register balance after marking:         4849.95+\n"
               "Difference:                              255.00+\n"
+              "\n"
+              "As the bank reconciles it:\n"
+              "  Statement ending balance              5104.95+\n"
+              "  + deposits in transit                    0.00+\n"
+              "  - outstanding checks and debits         12.00+\n"
+              "  = adjusted bank balance               5092.95+\n"
+              "  Register balance of every row         4797.95+\n"
+              "  + items the register lacks             295.00+\n"
+              "  + amount differences                     5.00-\n"
+              "  = adjusted register balance           5087.95+\n"
+              "  Left that no item explains               5.00+\n"
               "Differences remain.\n");
 }
 
@@ -217,7 +234,7 @@ TEST(Reconcile, TheReadmeAndManualExampleIsTheReport) {
 
 TEST(Reconcile, StatusZeroWhenTheBalanceAfterMarkingIsTheBanks) {
     TempDir dir;
-    write_account();
+    write_account("Outstanding", "12/15 Fee");
     std::vector<BankItem> clean = {DECEMBER[0], DECEMBER[2], DECEMBER[3], DECEMBER[4], DECEMBER[5]};
     write_file("clean.ofx", ofx2_statement(clean, "4849.95"));
     write_file("none.ofx", ofx2_statement(clean, nullptr));
@@ -389,10 +406,11 @@ TEST(Reconcile, ABadStatementNamesTheFileTheLineAndTheField) {
          "Date;Debit;Credit\n2026-12-03;5,00;\n2026-13-01;1,00;\n",
          {"--decimal-comma"},
          "d.csv:3: Date: \"2026-13-01\" is not a date"},
+        // A balance without an amount; a line with neither is no item.
         {"e.csv",
-         "Date,Debit,Credit\n12/03/2026,,\n",
+         "Date,Debit,Credit,Balance\n12/03/2026,,,1.00\n",
          {},
-         "e.csv:2: Debit, Credit: an amount in neither"},
+         "e.csv:2: Debit, Credit: no amount"},
         {"f.csv",
          "Date,Amount\n12/03/2026,\"-25.05\n",
          {},
