@@ -102,7 +102,15 @@ struct StartDirectory {
 int (*reconcile_screen_hook)(AccountSeries& series, Statement& statement) = nullptr;
 
 int reconcile_command(int argc, char** argv) {
-    enum { OPT_MARK = 1, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_HELP, OPT_ADD, OPT_SCREEN = 'i' };
+    enum {
+        OPT_MARK = 1,
+        OPT_COLUMN,
+        OPT_DECIMAL_COMMA,
+        OPT_ENDING,
+        OPT_HELP,
+        OPT_ADD,
+        OPT_SCREEN = 'i'
+    };
     static const option OPTIONS[] = {{"mark", no_argument, nullptr, OPT_MARK},
                                      {"column", required_argument, nullptr, OPT_COLUMN},
                                      {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
@@ -156,7 +164,8 @@ int reconcile_command(int argc, char** argv) {
             return usage_error("unknown option or missing value");
         }
     }
-    if ((mark || add) && screen) return usage_error("-i saves from its screen: no --mark or --add with it");
+    if ((mark || add) && screen)
+        return usage_error("-i saves from its screen: no --mark or --add with it");
     if (screen && reconcile_screen_hook == nullptr) return failure("-i: no screen in this build");
     int operands = argc - optind;
     if (operands < 1) return usage_error("a statement file is needed");

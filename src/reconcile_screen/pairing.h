@@ -9,7 +9,8 @@
 
 // One statement item on the screen.
 struct PairLine {
-    size_t item;                     // its index in Statement::items
+    bool pending;                    // an item the bank lists as pending
+    size_t item;                     // its index in Statement::items, or in pending
     MatchKind kind;                  // as it stands now
     std::vector<RowRef> candidates;  // rows it may pair with, in series order
     int chosen;                      // index into candidates; -1: no row
@@ -34,13 +35,19 @@ struct Pairing {
 };
 
 // From the matcher's result: its pairs proposed, those it is certain of
-// (the check number and the amount, or the amount) accepted.
+// accepted (a check by its number and amount; any other item by its amount
+// and a row whose date is within the matcher's window).
 void build_pairing(const AccountSeries& series, const Statement& statement,
                    const Reconciliation& matched, Pairing& out);
 
-// The figures and the outstanding rows again, after the lines or the
-// series' marks changed.
+// The rows' index, the figures and the outstanding rows again, after the
+// series changed under the lines (a save marked and added rows).
 void refresh_pairing(const AccountSeries& series, const Statement& statement, Pairing& p);
+
+// The statement item of a line.
+const StatementItem& line_item(const Statement& statement, const PairLine& line);
+// The items to add at a save: the added lines accepted, in the lines' order.
+std::vector<StatementItem> items_added(const Statement& statement, const Pairing& p);
 
 // The row a line pairs with now, or nullptr.
 const RowRef* chosen_row(const PairLine& line);
@@ -60,8 +67,9 @@ bool add_line(const AccountSeries& series, const Statement& statement, Pairing& 
 Money pairing_difference(const Pairing& p);
 
 // The reconciliation the screen stands for: the accepted pairs as the
-// pairs --mark marks, every other line as not paired (MATCHED_MARKED and
-// AMOUNT_DIFFERS as found), the rows no accepted pair takes outstanding,
-// and the figures of balance_accepted.
+// pairs --mark marks, every other line as not paired (MATCHED_MARKED,
+// AMOUNT_DIFFERS and ONLY_MARKED_BEFORE as found), the rows no accepted
+// pair takes outstanding, the figures of balance_accepted (the items to
+// be added in it too, as they are added marked) and the bank's form.
 void accepted_reconciliation(const AccountSeries& series, const Statement& statement,
                              const Pairing& p, Reconciliation& out);

@@ -13,11 +13,13 @@
 #include "menus/help_pages.h"
 #include "print/printer_cups.h"
 #include "prompt/prompts.h"
+#include "reconcile/add_rows.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/reconcile_command.h"
 #include "reconcile/report.h"
 #include "reconcile_screen/pairing.h"
 #include "reconcile_screen/screen_draw.h"
+#include "register/money.h"
 #include "reports/report.h"
 #include "screen/layout.h"
 #include "screen/screen.h"
@@ -32,6 +34,7 @@ const char* const HELP_PAGE =
     "           it pairs with; below them the rows still outstanding.\n"
     "Marks:     P proposed pair       M matched, marked in an earlier save\n"
     "           D amount differs      N not in the register\n"
+    "           B only a row marked before has the amount    W pending at the bank\n"
     "           R outstanding: in the register, not on the statement\n"
     "           X accepted: marked when saved    O marked in an earlier save\n"
     "Figures:   End is the statement's ending balance, Bal the register's balance\n"
@@ -43,9 +46,7 @@ const char* const HELP_PAGE =
     "Escape:    The menu: (1) Save marks what is accepted and adds what was\n"
     "           added, all at once; (2) Quit without saving; (3) Print this\n"
     "           reconciliation.  Nothing is written until you save.\n"
-    "?:         This help.\n"
-    "\n"
-    "Press any key to go back.";
+    "?:         This help.  Press any key to go back.";
 
 const char MENU_LINE[] =
     "Choose:  (1) Save  (2) Quit without saving  (3) Print this reconciliation";
@@ -55,7 +56,6 @@ struct Session {
     Statement* statement;
     Pairing pairing;
     ScreenView view;
-    int status;  // what the report says of the files as they are now
 };
 
 Session session;
@@ -63,7 +63,6 @@ Session session;
 void rebuild(Session& s) {
     Reconciliation matched;
     reconcile_statement(*s.series, *s.statement, matched);
-    s.status = matched.status;
     build_pairing(*s.series, *s.statement, matched, s.pairing);
     s.view = ScreenView{s.series, s.statement, &s.pairing, 0, 0};
 }
@@ -98,7 +97,8 @@ std::string notice(const std::string& head, std::string why) {
     return head + why + tail;
 }
 
-bool same_marks(const AccountSeries& a, const AccountSeries& b) {
+// Whether a save changed the files: the same files, rows and marks.
+bool same_rows(const AccountSeries& a, const AccountSeries& b) {
     if (a.files.size() != b.files.size()) return false;
     for (size_t f = 0; f < a.files.size(); ++f) {
         const SeriesFile& x = a.files[f];
@@ -110,20 +110,28 @@ bool same_marks(const AccountSeries& a, const AccountSeries& b) {
     return true;
 }
 
-// Saves what is accepted, as --mark would, under the lock the run holds.
-// Whatever came of it, the screen goes on with the series on disk.
+// Saves what is accepted and added, as --mark and --add would, under the
+// lock the run holds, as one change. Whatever came of it, the screen goes
+// on with the series on disk.
 void save(Session& s) {
     Reconciliation accepted;
     accepted_reconciliation(*s.series, *s.statement, s.pairing, accepted);
-    for (const PairLine& l : s.pairing.lines)
-        if (l.added && l.accepted) {
-            tell(notice("  Not saved: ",
-                        "adding an item is not possible yet; take it back with Space"));
-            draw_hint(s.view);
-            return;
-        }
+    std::vector<StatementItem> adds = items_added(*s.statement, s.pairing);
+    // Marking alone leaves the balance without the rows to be added.
+    for (const StatementItem& item : adds)
+        accepted.balance_after = money_difference(accepted.balance_after, item.amount);
     std::string done, error;
-    int result = mark_matched_rows(*s.series, accepted, done, error);
+    int result = 0;
+    AddPlan plan;
+    if (adds.empty()) {
+        result = mark_matched_rows(*s.series, accepted, done, error);
+    } else {
+        MarkedFiles marked{{}, 0};
+        std::string mark_done;
+        result = mark_matched_rows(*s.series, accepted, mark_done, error, &marked);
+        if (result == 0) result = plan_added_rows(*s.series, adds, true, marked, plan, error);
+        if (result == 0) result = add_statement_rows(*s.series, adds, true, marked, done, error);
+    }
     // A save cut short between its renames is finished now, as the next
     // start would: the lock is ours.
     if (result != 0) recover_interrupted_saves();
@@ -132,30 +140,39 @@ void save(Session& s) {
     if (read_account_series(".", now, read_error) != 0)
         fatal_exit(EXIT_SAVE_CREATE, "\n\n%s", read_error.c_str());
     now.dir = s.series->dir;
-    bool written = !same_marks(*s.series, now);
+    bool written = !same_rows(*s.series, now);
     if (written) {
         // What was saved stays on the screen as saved, each pair as it was
         // accepted; the matcher would propose afresh.
         *s.series = std::move(now);
         int marked = 0;
-        for (PairLine& l : s.pairing.lines)
-            if (l.accepted && !l.added) {
-                l.kind = MATCHED_MARKED;
-                l.accepted = false;
-                ++marked;
+        size_t next_added = 0;
+        for (PairLine& l : s.pairing.lines) {
+            if (!l.accepted) continue;
+            if (l.added && next_added < plan.rows.size()) {
+                const AddedRow& added = plan.rows[next_added++];
+                for (size_t f = 0; f < s.series->files.size(); ++f)
+                    if (s.series->files[f].name == added.file)
+                        l.candidates.assign(1, RowRef{static_cast<int>(f), added.row});
+                l.chosen = l.candidates.empty() ? -1 : 0;
+                l.added = false;
             }
+            l.kind = MATCHED_MARKED;
+            l.accepted = false;
+            ++marked;
+        }
         const SeriesFile& last = s.series->files.back();
         s.pairing.balance_now = last.data.slots[std::max(0, last.last_row)].balance;
         s.pairing.changed = false;
         refresh_pairing(*s.series, *s.statement, s.pairing);
-        Reconciliation matched;
-        reconcile_statement(*s.series, *s.statement, matched);
-        s.status = matched.status;
         draw_reconcile_figures(s.view);
         draw_list_page(s.view);
-        if (result == 0)
+        if (result == 0) {
             done =
                 "Saved: " + std::to_string(marked) + (marked == 1 ? " row" : " rows") + " marked";
+            if (!plan.rows.empty())
+                done += ", " + std::to_string(plan.rows.size()) + " of them added";
+        }
     }
     if (result != 0)
         tell(notice(written ? "  " : "  Not saved: ", error));
@@ -174,9 +191,23 @@ void print(Session& s) {
     draw_hint(s.view);
 }
 
+// The status of the files as they are: the pairs saved, none of those
+// only accepted or added on the screen.
+int saved_status(const Session& s) {
+    Pairing as_saved = s.pairing;
+    for (PairLine& l : as_saved.lines) {
+        l.accepted = false;
+        l.added = false;
+    }
+    refresh_pairing(*s.series, *s.statement, as_saved);
+    Reconciliation r;
+    accepted_reconciliation(*s.series, *s.statement, as_saved, r);
+    return r.status;
+}
+
 [[noreturn]] void quit(Session& s) {
     clear_screen(CLEAR_WHOLE_SCREEN);
-    end_process(s.status);
+    end_process(saved_status(s));
 }
 
 // The one-line menu; Escape, Enter and 0 leave it.

@@ -6,8 +6,9 @@
 
 // In the account directory, the current one, under the account's lock with
 // the series read: starts the terminal and runs the screen until the user
-// quits; the process then ends with the status the reconcile report would
-// now give. Returns (the status) only when the terminal cannot be used.
+// quits; the process then ends with 0 when the files as saved reconcile
+// with the statement (no difference, nothing missing or differing), else 1.
+// Returns (the status) only when the terminal cannot be used.
 int run_reconcile_screen(AccountSeries& series, Statement& statement);
 
 // The screen on the console already started (the tests' headless one).

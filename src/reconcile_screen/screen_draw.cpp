@@ -84,11 +84,13 @@ std::string date_text(const StatementItem& item) {
     return buf;
 }
 
-std::string row_name(const AccountSeries& series, const RowRef& r) {
+std::string register_row_name(const AccountSeries& series, const RowRef& r) {
     return series.files[static_cast<size_t>(r.file)].name + " row " + std::to_string(r.row);
 }
 
+// The report's sections, one letter each.
 char section_mark(const PairLine& l) {
+    if (l.pending) return 'W';
     switch (l.kind) {
         case MATCHED_MARKED:
             return 'M';
@@ -96,13 +98,15 @@ char section_mark(const PairLine& l) {
             return 'P';
         case AMOUNT_DIFFERS:
             return 'D';
+        case ONLY_MARKED_BEFORE:
+            return 'B';
         default:
             return 'N';
     }
 }
 
 std::string item_row(const ScreenView& v, const PairLine& l) {
-    const StatementItem& item = v.statement->items[l.item];
+    const StatementItem& item = line_item(*v.statement, l);
     std::string row = empty_row();
     row[static_cast<size_t>(SECTION_COLUMN - AREA_LEFT)] = section_mark(l);
     char accept = l.accepted ? 'X' : (l.kind == MATCHED_MARKED ? 'O' : ' ');
@@ -113,14 +117,18 @@ std::string item_row(const ScreenView& v, const PairLine& l) {
     place(row, DESCRIPTION_COLUMN, screen_text(item.description, DESCRIPTION_WIDTH));
     const RowRef* r = chosen_row(l);
     std::string pair;
-    if (l.added)
+    if (l.pending)
+        pair = "pending";
+    else if (l.added)
         pair = "added at save";
     else if (l.kind == AMOUNT_DIFFERS)
         pair = "amount differs";
     else if (r == nullptr)
         pair = "not in register";
+    else if (l.kind == ONLY_MARKED_BEFORE)
+        pair = "marked before";
     else
-        pair = row_name(*v.series, *r);
+        pair = register_row_name(*v.series, *r);
     place(row, PAIR_COLUMN, pair.substr(0, PAIR_WIDTH));
     if (r != nullptr) place_figure(row, REGISTER_POINT_COLUMN, entry_at(*v.series, *r).amount);
     return row;
@@ -130,6 +138,13 @@ std::string outstanding_row(const ScreenView& v, const RowRef& ref) {
     const Entry& e = entry_at(*v.series, ref);
     std::string row = empty_row();
     row[static_cast<size_t>(SECTION_COLUMN - AREA_LEFT)] = 'R';
+    CalendarDate d{};
+    if (row_date(v.series->files[static_cast<size_t>(ref.file)], ref.row, d)) {
+        char date[40];
+        std::snprintf(date, sizeof date, "%02d/%02d/%02d", d.month % 100, d.day % 100,
+                      d.year % 100);
+        place(row, DATE_COLUMN, date);
+    }
     place(row, CHECK_COLUMN, check_text(e.number));
     place_figure(row, AMOUNT_POINT_COLUMN, e.amount);
     char comment[24];
@@ -137,7 +152,7 @@ std::string outstanding_row(const ScreenView& v, const RowRef& ref) {
     std::string text(comment);
     for (char& c : text) c = shown(c);
     place(row, DESCRIPTION_COLUMN, text);
-    place(row, PAIR_COLUMN, row_name(*v.series, ref).substr(0, PAIR_WIDTH));
+    place(row, PAIR_COLUMN, register_row_name(*v.series, ref).substr(0, PAIR_WIDTH));
     return row;
 }
 
@@ -233,7 +248,10 @@ const char* hint_for(const ScreenView& v, char* buf, size_t size) {
         int more = free_candidates(p, line);
         char others[40] = "";
         if (more > 0) std::snprintf(others, sizeof others, "   Enter: another row (%d)", more);
-        if (l.added) {
+        if (l.pending) {
+            std::snprintf(buf, size, " Pending at the bank: never matched, marked or added.%s",
+                          tail);
+        } else if (l.added) {
             std::snprintf(buf, size, " Space: do not add this item%s", tail);
         } else if (l.kind == MATCHED_UNMARKED && l.chosen >= 0) {
             std::snprintf(buf, size, " Space: %s this pair%s%s",
@@ -244,6 +262,9 @@ const char* hint_for(const ScreenView& v, char* buf, size_t size) {
             const Entry& e = entry_at(*v.series, *chosen_row(l));
             std::snprintf(buf, size, " The register has %s: correct it there.%s",
                           register_money_text(e.amount).c_str(), tail);
+        } else if (l.kind == ONLY_MARKED_BEFORE) {
+            std::snprintf(buf, size, " Only %s, marked before, has it: a difference.%s",
+                          register_row_name(*v.series, *chosen_row(l)).c_str(), tail);
         } else {
             std::snprintf(buf, size, " A: add to the register and accept%s%s", others, tail);
         }

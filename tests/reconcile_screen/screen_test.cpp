@@ -61,10 +61,14 @@ void run_command() {
 // and check 103; nothing marked but row 0. More checks of 1.00 after them
 // where a test needs a longer file.
 std::string account(unsigned more = 0) {
-    std::vector<FileRow> rows = {{'O', 0, '+', 500, 0, ""},      {' ', 101, '-', 25, 50, "Rent"},
-                                 {' ', 102, '-', 40, 0, "Gas"},  {' ', 0, '+', 100, 0, "Pay"},
-                                 {' ', 0, '-', 20, 0, "ATM"},    {' ', 0, '-', 20, 0, "ATM 2"},
-                                 {' ', 103, '-', 12, 34, "Shop"}};
+    // Dated as Alt-D dates them, so that the bank's dates can be checked.
+    std::vector<FileRow> rows = {{'O', 0, '+', 500, 0, ""},
+                                 {' ', 101, '-', 25, 50, "06/01 Rent"},
+                                 {' ', 102, '-', 40, 0, "06/02 Gas"},
+                                 {' ', 0, '+', 100, 0, "06/03 Pay"},
+                                 {' ', 0, '-', 20, 0, "06/03 ATM"},
+                                 {' ', 0, '-', 20, 0, "06/04 ATM 2"},
+                                 {' ', 103, '-', 12, 34, "06/05 Shop"}};
     for (unsigned i = 0; i < more; ++i) rows.push_back({' ', 104 + i, '-', 1, 0, "more"});
     rows.push_back({' ', 104 + more, '+', 0, 0, ""});
     return account_file_text(rows, true);
@@ -185,6 +189,46 @@ TEST(ReconcileScreen, SaveWritesWhatMarkWrites) {
     // Saved pairs show as marked; the figures are those of the files.
     EXPECT_EQ(saved.cells(6, 2, 3), "MO");
     EXPECT_EQ(saved.cells(2, 48, 58), "    514.50+");
+}
+
+TEST(ReconcileScreen, SaveWithAnAddedItemWritesWhatMarkAndAddWrite) {
+    ScenarioResult both =
+        run("", {"reconcile", "--mark", "--add", "--ending-balance", "507.25", "stmt.csv"});
+    ASSERT_EQ(both.exit_status, 1) << both.error_output;
+    ScenarioResult saved = run("{DOWN}{DOWN}{DOWN}a{ESC}1");
+    ASSERT_EQ(saved.exit_status, KEYS_EXHAUSTED_STATUS) << saved.error_output;
+    EXPECT_EQ(saved.files["checking.act"], both.files["checking.act"]);
+    EXPECT_EQ(saved.files["checking.old"], account());
+    EXPECT_EQ(saved.cells(25, 1, 56), "  Saved: 5 rows marked, 1 of them added.  Press any key.")
+        << saved.ascii_screen();
+    // The added item now pairs with its new row, marked; nothing is left to do.
+    EXPECT_EQ(saved.cells(9, 2, 3), "MO");
+    EXPECT_EQ(saved.cells(9, 49, 66), "checking.act row 7");
+    EXPECT_EQ(saved.cells(2, 68, 78), "      0.00+");
+}
+
+TEST(ReconcileScreen, QuitAfterASaveEndsReconciled) {
+    ScenarioResult r = run("{DOWN}{DOWN}{DOWN}a{ESC}1x{ESC}2");
+    EXPECT_EQ(r.exit_status, 0) << r.error_output << r.ascii_screen();
+    EXPECT_EQ(r.files.count("checking.old"), 1u);
+}
+
+TEST(ReconcileScreen, PairsByAmountAloneStartNotAccepted) {
+    // Rows without dates: the amount is all the matcher had to go on.
+    std::string undated = account_file_text({{'O', 0, '+', 500, 0, ""},
+                                             {' ', 101, '-', 25, 50, "Rent"},
+                                             {' ', 102, '-', 40, 0, "Gas"},
+                                             {' ', 0, '+', 100, 0, "Pay"},
+                                             {' ', 0, '-', 20, 0, "ATM"},
+                                             {' ', 103, '+', 0, 0, ""}},
+                                            true);
+    ScenarioResult r = run("", {}, undated);
+    ASSERT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS) << r.error_output;
+    EXPECT_EQ(r.cells(6, 2, 3), "PX");  // check 101: by its number
+    EXPECT_EQ(r.cells(7, 2, 3), "P ");  // 20.00-: by the amount only
+    EXPECT_EQ(r.cells(8, 2, 3), "P ");
+    EXPECT_EQ(r.cells(10, 2, 3), "PX");
+    EXPECT_EQ(r.cells(2, 48, 58), "    434.50+");
 }
 
 TEST(ReconcileScreen, SaveMarksTheRowEnterChose) {
