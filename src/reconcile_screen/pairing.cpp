@@ -198,15 +198,20 @@ bool can_add(const PairLine& line) {
     return !line.pending && line.kind == NOT_IN_REGISTER && line.chosen < 0 && !line.added;
 }
 
+// A key changes one line: the balance moves by its amount, and only Enter
+// changes the outstanding rows, one row in and one out, so that a key
+// costs the same however long the series.
 bool toggle_accepted(const AccountSeries& series, const Statement& statement, Pairing& p,
                      size_t line) {
     PairLine& l = p.lines[line];
     if (!can_accept(l)) return false;
+    Money amount = line_amount(series, statement, l);
     l.accepted = !l.accepted;
     // An added item taken back is not added.
     if (l.added && !l.accepted) l.added = false;
     p.changed = true;
-    recompute(series, statement, p);
+    p.balance_accepted = l.accepted ? add_money(p.balance_accepted, amount)
+                                    : money_difference(p.balance_accepted, amount);
     return true;
 }
 
@@ -229,9 +234,23 @@ bool next_candidate(const AccountSeries& series, const Statement& statement, Pai
             l.kind = MATCHED_UNMARKED;
             l.accepted = false;
         }
+        auto in_order = [](const RowRef& a, const RowRef& b) {
+            return a.file != b.file ? a.file < b.file : a.row < b.row;
+        };
+        const RowRef& taken = l.candidates[k];
+        auto out = std::lower_bound(p.outstanding.begin(), p.outstanding.end(), taken, in_order);
+        if (out != p.outstanding.end() && out->file == taken.file && out->row == taken.row)
+            p.outstanding.erase(out);
+        if (l.chosen >= 0) {
+            const RowRef& left = l.candidates[static_cast<size_t>(l.chosen)];
+            p.outstanding.insert(
+                std::lower_bound(p.outstanding.begin(), p.outstanding.end(), left, in_order), left);
+        }
+        // Every candidate has the item's amount: the balance stays.
         l.chosen = static_cast<int>(k);
         p.changed = true;
-        recompute(series, statement, p);
+        (void)series;
+        (void)statement;
         return true;
     }
     return false;
@@ -243,7 +262,7 @@ bool add_line(const AccountSeries& series, const Statement& statement, Pairing& 
     l.added = true;
     l.accepted = true;
     p.changed = true;
-    recompute(series, statement, p);
+    p.balance_accepted = add_money(p.balance_accepted, line_amount(series, statement, l));
     return true;
 }
 

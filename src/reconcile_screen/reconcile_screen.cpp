@@ -326,7 +326,7 @@ void after_change(Session& s, bool outstanding_changed) {
 
 }  // namespace
 
-void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
+void reconcile_screen_start(AccountSeries& series, Statement& statement) {
     // A write beyond a file-size limit fails the save; it must not end the run.
     std::signal(SIGXFSZ, SIG_IGN);
     Session& s = session;
@@ -334,24 +334,30 @@ void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
     s.statement = &statement;
     rebuild(s);
     draw_all(s);
-    for (;;) {
-        int key = read_key();
-        size_t current = s.view.current;
-        bool on_item = current < s.pairing.lines.size();
-        if (key == 0) {
-            movement(s, read_key());
-        } else if (key == ' ' && on_item) {
-            if (toggle_accepted(series, statement, s.pairing, current)) after_change(s, false);
-        } else if (key == CODE_ENTER && on_item) {
-            if (next_candidate(series, statement, s.pairing, current)) after_change(s, true);
-        } else if ((key == 'a' || key == 'A') && on_item) {
-            if (add_line(series, statement, s.pairing, current)) after_change(s, false);
-        } else if (key == CODE_ESCAPE) {
-            escape_menu(s);
-        } else if (key == '?') {
-            show_help(s);
-        }
+}
+
+void reconcile_screen_key(int key) {
+    Session& s = session;
+    size_t current = s.view.current;
+    bool on_item = current < s.pairing.lines.size();
+    if (key == 0) {
+        movement(s, read_key());
+    } else if (key == ' ' && on_item) {
+        if (toggle_accepted(*s.series, *s.statement, s.pairing, current)) after_change(s, false);
+    } else if (key == CODE_ENTER && on_item) {
+        if (next_candidate(*s.series, *s.statement, s.pairing, current)) after_change(s, true);
+    } else if ((key == 'a' || key == 'A') && on_item) {
+        if (add_line(*s.series, *s.statement, s.pairing, current)) after_change(s, false);
+    } else if (key == CODE_ESCAPE) {
+        escape_menu(s);
+    } else if (key == '?') {
+        show_help(s);
     }
+}
+
+void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
+    reconcile_screen_start(series, statement);
+    for (;;) reconcile_screen_key(read_key());
 }
 
 int run_reconcile_screen(AccountSeries& series, Statement& statement) {

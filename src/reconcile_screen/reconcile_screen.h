@@ -13,6 +13,10 @@ int run_reconcile_screen(AccountSeries& series, Statement& statement);
 
 // The screen on the console already started (the tests' headless one).
 [[noreturn]] void reconcile_screen_loop(AccountSeries& series, Statement& statement);
+// Its two steps: the pairs proposed and the whole screen drawn; then one
+// key (for an extended key the 0, its scan code read next).
+void reconcile_screen_start(AccountSeries& series, Statement& statement);
+void reconcile_screen_key(int key);
 
 // reconcile_command with the screen behind -i: the entry of the command table.
 int reconcile_with_screen(int argc, char** argv);
