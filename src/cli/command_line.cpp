@@ -20,7 +20,7 @@
 
 // Add a companion command here; --help lists it.
 const Subcommand subcommands[] = {
-    {"reconcile", "[--mark | -i] STATEMENT [DIR]", "match a bank statement with the account",
+    {"reconcile", "[--mark|-i] STATEMENT [DIR]", "match a bank statement with the account",
      reconcile_with_screen},
     {"export", "[--format=csv|ledger] [DIR]", "the account as CSV or a ledger journal",
      export_command},

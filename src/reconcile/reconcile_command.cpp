@@ -33,6 +33,8 @@ const char* const RECONCILE_HELP =
     "  --column ROLE=N          the CSV column at position N (1 = first) holds ROLE\n"
     "  --decimal-comma          read CSV amounts as 1.234,56\n"
     "  --ending-balance AMOUNT  the statement's ending balance, where the file has none\n"
+    "  -i, --interactive        the statement beside the register on one screen, to\n"
+    "                           accept the pairs with the keys and save them\n"
     "  --help                   this help\n"
     "\n"
     "ROLE is one of: date, amount, debit, credit, check, description, balance,\n"
