@@ -44,10 +44,10 @@ const char STATEMENT[] =
 
 // The account and the statement in dir, and a script that starts the screen
 // (the pane takes a program without arguments).
-void write_account() {
+void write_account(const std::string& environment = "") {
     write_file("checking.act", account());
     write_file("stmt.csv", STATEMENT);
-    write_file("screen.sh", std::string("#!/bin/sh\nexec '") + TALVENO_BINARY +
+    write_file("screen.sh", "#!/bin/sh\n" + environment + "exec '" + TALVENO_BINARY +
                                 "' reconcile -i --ending-balance 507.25 stmt.csv\n");
     chmod("screen.sh", 0755);
 }
@@ -185,6 +185,20 @@ TEST_P(ReconcileScreenTerminal, RefusesATerminalSmallerThanTheScreen) {
     tmux_command(s, {"resize-window", "-x", "80", "-y", "25"});
     ASSERT_TRUE(tmux_wait_for(s, "Space: un-accept this pair")) << tmux_capture(s);
     EXPECT_TRUE(shows(s, 6, 2, "PX"));
+}
+
+TEST_P(ReconcileScreenTerminal, HighlightInColoursOrWithoutThemUnderNoColor) {
+    for (const char* environment : {"", "export NO_COLOR=1\n"}) {
+        SCOPED_TRACE(environment);
+        TempDir dir;
+        write_account(environment);
+        TmuxSession s;
+        ASSERT_TRUE(open_screen(s, dir, GetParam()));
+        std::string styled = tmux_capture(s, true);
+        bool colours = *environment == '\0';
+        EXPECT_EQ(styled.find("\033[7m") != std::string::npos, !colours) << styled;
+        EXPECT_EQ(styled.find("\033[47m") != std::string::npos, colours) << styled;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ReconcileScreenTerminal,
