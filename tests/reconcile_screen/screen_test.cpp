@@ -84,9 +84,10 @@ const char STATEMENT[] =
     "06/06/1990,-40.00,102,CHECK 102\n";
 
 ScenarioResult run(const std::string& script, std::vector<std::string> args = {},
-                   const std::string& account_text = account()) {
+                   const std::string& account_text = account(),
+                   const std::string& statement = STATEMENT) {
     Scenario s;
-    s.files = {{"checking.act", account_text}, {"stmt.csv", STATEMENT}};
+    s.files = {{"checking.act", account_text}, {"stmt.csv", statement}};
     s.script = script;
     s.date = "06/20/90";
     s.time = "10:00:00";
@@ -229,6 +230,39 @@ TEST(ReconcileScreen, PairsByAmountAloneStartNotAccepted) {
     EXPECT_EQ(r.cells(8, 2, 3), "P ");
     EXPECT_EQ(r.cells(10, 2, 3), "PX");
     EXPECT_EQ(r.cells(2, 48, 58), "    434.50+");
+}
+
+TEST(ReconcileScreen, PendingItemsShowInDateOrderAndTakeNoKey) {
+    std::string with_status =
+        "Date,Amount,Check,Description,Status\n"
+        "06/02/1990,-25.50,101,CHECK 101,Posted\n"
+        "06/07/1990,-15.00,,COFFEE,Pending\n"
+        "06/06/1990,-40.00,102,CHECK 102,Posted\n";
+    ScenarioResult r =
+        run("{DOWN}{DOWN}{SPACE}a{ENTER}", {"reconcile", "-i", "stmt.csv"}, account(), with_status);
+    ASSERT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS) << r.error_output << r.ascii_screen();
+    EXPECT_EQ(r.cells(6, 49, 66), "checking.act row 1");
+    EXPECT_EQ(r.cells(7, 49, 66), "checking.act row 2");
+    EXPECT_EQ(r.cells(8, 2, 3), "W ");
+    EXPECT_EQ(r.cells(8, 5, 12), "06/07/90");
+    EXPECT_EQ(r.cells(8, 49, 55), "pending");
+    EXPECT_EQ(r.cells(25, 1, 20), " Pending at the bank");
+    // No ending balance: the figures say so; Bal is what is accepted.
+    EXPECT_EQ(r.cells(2, 28, 38), "  not given");
+    EXPECT_EQ(r.cells(2, 68, 78), "    unknown");
+    EXPECT_EQ(r.cells(2, 48, 58), "    434.50+");
+}
+
+TEST(ReconcileScreen, TheBanksTextReachesTheScreenAsGlyphsNeverAsControls) {
+    std::string hostile =
+        "Date,Amount,Check,Description\n"
+        "06/02/1990,-25.50,101,\"\x1b]2;X\x07"
+        "Caf\xc3\xa9\"\n";
+    ScenarioResult r = run("", {"reconcile", "-i", "stmt.csv"}, account(), hostile);
+    ASSERT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS) << r.error_output;
+    // ESC and BEL as '?', the e-acute as its code page 437 byte.
+    EXPECT_EQ(r.row(6).substr(33, 13), std::string("?]2;X?Caf\x82      ", 13));
+    for (char c : r.screen) EXPECT_FALSE(c == '\x1b' || c == '\x07');
 }
 
 TEST(ReconcileScreen, SaveMarksTheRowEnterChose) {
