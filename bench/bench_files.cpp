@@ -20,6 +20,7 @@
 #include "files/save.h"
 #include "floor.h"
 #include "register/register.h"
+#include "support/saves.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "screen/screen.h"
+#include "support/saves.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/open_account_file.h"
 #include "app/save_notice.h"
 #include "console/console.h"
+#include "console/plain_text.h"
 #include "editing/amount_editor.h"
 #include "editing/navigation.h"
 #include "files/account_file.h"
@@ -51,22 +52,21 @@ const char* const MSG_DIRECTORY_NOT_WRITABLE =
 // and a save a dead run left half done finished. 0, or the exit status.
 int take_account() {
     int lock = acquire_account_lock();
-    if (lock == LOCK_HELD_ELSEWHERE) {
-        char line[PATH_MAX + 128];
-        account_in_use_message(line, sizeof line);
-        std::fputs(line, stderr);
+    // A lock that cannot be had never lets the run go on unguarded.
+    if (lock != LOCK_ACQUIRED && lock != LOCK_NOT_WRITABLE) {
+        std::fputs(account_lock_refusal(lock).c_str(), stderr);
         return EXIT_ACCOUNT_IN_USE;
     }
-    if (lock == LOCK_FAILED) {
-        std::fprintf(stderr, "Could not lock the account in this directory: %s\n",
-                     std::strerror(errno));
-        return EXIT_ACCOUNT_IN_USE;
-    }
-    // Without the lock (a directory that takes no file) nothing is recovered:
-    // another run may be in the middle of its own save.
-    if (lock == LOCK_ACQUIRED && recover_interrupted_saves() != 0) {
+    // Without the lock (a directory that takes no file, and so no save)
+    // nothing is recovered: the roll-forward is made under the lock only.
+    if (lock != LOCK_ACQUIRED) return 0;
+    int recovered = recover_interrupted_saves();
+    std::fputs(recovery_report().c_str(), stderr);
+    if (recovered == RECOVER_UNTRUSTED || recovered == RECOVER_DAMAGED)
+        return EXIT_UNTRUSTED_CHANGE;
+    if (recovered != RECOVER_OK) {
         std::fprintf(stderr, "Could not finish the save a run left unfinished: %s: %s\n",
-                     write_problem.file.c_str(), write_problem_reason());
+                     plain_text(write_problem.file).c_str(), write_problem_reason());
         return EXIT_SAVE_CREATE;
     }
     return 0;
@@ -120,9 +120,7 @@ const char* const MISSING_FILE_NOTICE =
 // one %s, the file name) and goes on editing the open file.
 void refuse_file_change(const LoopView& view, const char* format, const char* name) {
     static char text[80];
-    std::snprintf(text, sizeof text, format, name);
-    for (char* c = text; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 32) *c = '?';
+    std::snprintf(text, sizeof text, format, plain_text(name, PLAIN_FOR_GRID).c_str());
     PromptLine notice{text, nullptr, false, static_cast<int>(std::strlen(text)), nullptr};
     ask_prompt(notice);
     highlight_row(view.current_index, view.screen_row);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/plain_text.h"
 #include "files/account_file.h"
 #include "files/save.h"
 #include "prompt/prompts.h"
@@ -17,13 +18,10 @@ const char* const MSG_UNFINISHED =
     "\n\nFile %s could not be put in place (%s); the save will be finished at the next "
     "start.  Please check disk.";
 
-// Characters below a blank (a damaged name) are shown as '?'.
+// A name from a file (a damaged link) is shown as the grid can show it.
 void tell(const char* text) {
     static char line[PROMPT_WIDTH + 1];
-    std::strncpy(line, text, PROMPT_WIDTH);
-    line[PROMPT_WIDTH] = '\0';
-    for (char* c = line; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 32) *c = '?';
+    std::snprintf(line, sizeof line, "%s", plain_text(text, PLAIN_FOR_GRID).c_str());
     ask_prompt(PromptLine{line, nullptr, false, PROMPT_WIDTH, nullptr});
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "console/plain_text.h"
 #include "export/export_command.h"
 #include "options/command_options.h"
 #include "reconcile/reconcile_command.h"
@@ -37,7 +38,7 @@ const CommandOption PROGRAM_OPTIONS[] = {
 const CommandHelp PROGRAM = {nullptr, "[DIR]", "", PROGRAM_OPTIONS, nullptr};
 
 int usage_error(const FrontDoor& door, const char* what, const char* argument) {
-    return command_usage_error(PROGRAM, std::string(what) + " '" + plain_argument(argument) + "'",
+    return command_usage_error(PROGRAM, std::string(what) + " '" + plain_text(argument) + "'",
                                door.err);
 }
 
@@ -127,7 +128,7 @@ int enter_directory(const FrontDoor& door, const char* dir) {
     }
     if (error == 0) return 0;
     std::fprintf(door.err, "talveno: cannot open account directory '%s': %s\n",
-                 plain_argument(dir).c_str(), std::strerror(error));
+                 plain_text(dir).c_str(), std::strerror(error));
     return STATUS_USAGE;
 }
 

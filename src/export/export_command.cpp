@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "console/plain_text.h"
 #include "export/export_writers.h"
 #include "series/account_series.h"
+#include "series/series_reading.h"
 
 namespace {
 
@@ -69,15 +71,16 @@ int export_command(int argc, char** argv) {
 
     AccountSeries series;
     std::string error;
-    if (read_account_series(dir, series, error) != 0) {
-        std::fprintf(stderr, "talveno export: %s\n", error.c_str());
-        return STATUS_BAD;
+    int status = read_series_between_saves(dir, series, error);
+    if (status != 0) {
+        std::fprintf(stderr, "talveno export: %s\n", plain_text(error).c_str());
+        return status;
     }
     std::string text;
     if (format == "csv") {
         text = export_csv_text(series);
     } else if (export_ledger_text(series, account, text, error) != 0) {
-        std::fprintf(stderr, "talveno export: %s\n", error.c_str());
+        std::fprintf(stderr, "talveno export: %s\n", plain_text(error).c_str());
         return STATUS_BAD;
     }
     return write_out(text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "files/active_file.h"
 #include "files/file_names.h"
 #include "files/read_file.h"
 #include "files/transaction.h"  // MAX_ACCOUNT_FILE_BYTES
@@ -252,7 +253,8 @@ int read_account_bytes(const char* name, std::string& out, bool for_update) {
     ReadFileOptions how;
     how.access = for_update ? O_RDWR : O_RDONLY;
     how.limit = MAX_ACCOUNT_FILE_BYTES;
-    int status = read_whole_file(name, out, how);
+    // checking.act is the file this run opened, wherever its link leads now.
+    int status = read_whole_file(account_file_path(name).c_str(), out, how);
     if (status == READ_FILE_OK) return 0;
     return status == READ_FILE_TOO_LARGE ? EXIT_TOO_MANY_SLOTS : EXIT_OPEN_FOR_ACCOUNT;
 }

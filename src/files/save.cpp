@@ -90,7 +90,9 @@ void end_on_save_failure(int result, const char* unfinished_message) {
     if (result == SAVE_NOT_DURABLE)
         fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, write_problem.file.c_str());
     if (result == SAVE_UNFINISHED)
-        fatal_exit(EXIT_SAVE_CREATE, unfinished_message, write_problem.file.c_str());
+        fatal_exit(EXIT_SAVE_CREATE,
+                   unfinished_message != nullptr ? unfinished_message : MSG_UNFINISHED,
+                   write_problem.file.c_str());
 }
 
 // Every file of a series is "checking.act" or "checking." followed by three digits,
@@ -192,14 +194,6 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
         put_back(before);
     }
     return result;
-}
-
-void save_account_file(const char* name, const char* old_name, const char* bad_name) {
-    end_on_save_failure(save_register_file(name, old_name, bad_name), MSG_UNFINISHED);
-}
-
-void save_and_update_series(const char* name, const char* old_name, const char* bad_name) {
-    end_on_save_failure(save_series(name, old_name, bad_name), MSG_UNFINISHED);
 }
 
 bool write_file_durably(const char* path, const char* data, unsigned long size) {

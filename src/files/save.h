@@ -29,13 +29,10 @@ int save_register_file(const char* name, const char* old_name, const char* bad_n
 // ends the process with its status, before anything is written.
 int save_series(const char* name, const char* old_name, const char* bad_name);
 
-// The same two, ending the process with status 16 and a message on failure.
-void save_account_file(const char* name, const char* old_name, const char* bad_name);
-void save_and_update_series(const char* name, const char* old_name, const char* bad_name);
 // Ends the process with status 16 and the message for a save's result other
 // than SAVE_OK: unfinished_message (a "%s" for the file) says what the next
-// start will finish. Returns on SAVE_OK.
-void end_on_save_failure(int result, const char* unfinished_message);
+// start will finish (nullptr: the save's own). Returns on SAVE_OK.
+void end_on_save_failure(int result, const char* unfinished_message = nullptr);
 
 // What a closed file hands on to the next file of the series: the number of
 // its last check, and the total and balance of its last row.

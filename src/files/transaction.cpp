@@ -2,24 +2,31 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
+#include "console/plain_text.h"
+#include "files/active_file.h"
 #include "files/file_names.h"
 #include "files/read_file.h"
+#include "files/series_lock.h"
 
 WriteProblem write_problem{"", 0};
 
 namespace {
 
 const char* const RECORD_HEADER = "talveno intent 1\n";
-constexpr int MAX_LINK_DEPTH = 8;
+// Far more than the renames of a whole series of a thousand files.
+constexpr size_t MAX_RECORD_BYTES = MAX_ACCOUNT_FILE_BYTES;
 
 unsigned long temp_sequence = 0;
 
@@ -46,20 +53,19 @@ void fail(const std::string& file, int error) {
 }
 
 // The file a name leads to: the name itself, or where its chain of symbolic
-// links ends, so that a save writes through the link and keeps it.
+// links ends, so that a save writes through the link and keeps it. For the
+// active file, the file this run opened, and only while the link still
+// leads there.
 bool resolve_target(const std::string& name, std::string& target) {
-    target = name;
-    for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char buf[4096];
-        ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
-        if (n <= 0) return false;
-        buf[n] = '\0';
-        target = buf[0] == '/' ? std::string(buf) : beside(target, buf);
+    if (active_file.resolved && name == ACTIVE_FILE_NAME) {
+        if (!active_file_unchanged()) {
+            errno = WRITE_ERROR_NOT_OPENED;
+            return false;
+        }
+        target = active_file.target;
+        return true;
     }
-    errno = ELOOP;
-    return false;
+    return resolve_link_chain(name, target);
 }
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -185,15 +191,19 @@ bool read_bytes(const std::string& path, std::string& out) {
 // A second name for the contents of source, beside at: a hard link, or a
 // synced copy where the file system has no links (vfat, exfat, some FUSE and
 // SMB mounts) or source is on another one.
+// A source with set-id, sticky or execute bits is copied too: a link would
+// keep them in the backup.
 bool backup_copy(const std::string& source, const std::string& at, std::string& temp) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0) return false;
+    bool plain_mode = (st.st_mode & (S_ISUID | S_ISGID | S_ISVTX | 0111)) == 0;
+    for (int attempt = 0; plain_mode && attempt < 100; ++attempt) {
         temp = temp_name(at);
         if (link(source.c_str(), temp.c_str()) == 0) return true;
         if (errno != EEXIST) break;
     }
-    struct stat st;
     std::string bytes;
-    if (stat(source.c_str(), &st) != 0 || !read_bytes(source, bytes)) return false;
+    if (!read_bytes(source, bytes)) return false;
     return write_temp(at, st, bytes.data(), bytes.size(), temp);
 }
 
@@ -326,40 +336,198 @@ bool usable_in_record(const std::string& path) {
     return path.find('\n') == std::string::npos && path.find('\t') == std::string::npos;
 }
 
-// The temporary files in the current directory left by runs that died.
-void remove_stale_temporaries() {
-    DIR* d = opendir(".");
-    if (!d) return;
+// The names this program gives its files in an account directory.
+bool is_closed_file_name(const std::string& name) {
+    const size_t prefix = sizeof SERIES_NAME_PREFIX - 1;
+    if (name.size() != prefix + 3 || name.compare(0, prefix, SERIES_NAME_PREFIX) != 0) return false;
+    for (size_t i = prefix; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+bool is_account_file_name(const std::string& name) {
+    return name == ACTIVE_FILE_NAME || is_closed_file_name(name);
+}
+
+bool is_backup_name(const std::string& name) {
+    return name == OLD_FILE_NAME || name == BAD_FILE_NAME || name == VERSION1_OLD_NAME ||
+           name == VERSION1_BAD_NAME;
+}
+
+bool is_own_name(const std::string& name) {
+    return is_account_file_name(name) || is_backup_name(name) || name == INTENT_RECORD_NAME;
+}
+
+bool all_digits(const std::string& s) {
+    if (s.empty() || s.size() > 18) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// ".NAME.PID.COUNT.tmp", as temp_name makes it: NAME and PID, or false.
+bool parse_temp_base(const std::string& base, std::string& of, long& pid) {
+    const std::string tail = ".tmp";
+    if (base.size() < 1 + tail.size() || base[0] != '.' ||
+        base.compare(base.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string s = base.substr(1, base.size() - 1 - tail.size());
+    size_t last = s.rfind('.');
+    if (last == std::string::npos || last == 0) return false;
+    size_t before = s.rfind('.', last - 1);
+    if (before == std::string::npos || before == 0) return false;
+    std::string pid_text = s.substr(before + 1, last - before - 1);
+    if (!all_digits(pid_text) || !all_digits(s.substr(last + 1))) return false;
+    pid = std::strtol(pid_text.c_str(), nullptr, 10);
+    if (pid <= 0 || pid > INT_MAX) return false;
+    of = s.substr(0, before);
+    return !of.empty();
+}
+
+// True when temp is a name temp_name gives a temporary file of final.
+bool is_temp_of(const std::string& temp, const std::string& final) {
+    std::string of;
+    long pid = 0;
+    return directory_of(temp) == directory_of(final) &&
+           (temp.find('/') == std::string::npos) == (final.find('/') == std::string::npos) &&
+           parse_temp_base(base_of(temp), of, pid) && of == base_of(final);
+}
+
+bool process_alive(long pid) {
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// The temporary files of runs that died: in the current directory those of
+// the account's own names, and beside the file a linked checking.act leads
+// to, those of that file. Nothing else is touched.
+std::vector<std::string> stale_temporaries() {
     std::vector<std::string> stale;
-    while (dirent* e = readdir(d)) {
-        if (is_temporary_name(e->d_name)) stale.push_back(e->d_name);
+    auto scan = [&](const std::string& dir, bool (*of_ours)(const std::string&, const std::string&),
+                    const std::string& target_base) {
+        DIR* d = opendir(dir.c_str());
+        if (!d) return;
+        while (dirent* e = readdir(d)) {
+            std::string of;
+            long pid = 0;
+            if (parse_temp_base(e->d_name, of, pid) && of_ours(of, target_base) &&
+                !process_alive(pid))
+                stale.push_back(dir == "." ? e->d_name : dir + "/" + e->d_name);
+        }
+        closedir(d);
+    };
+    scan(
+        ".", [](const std::string& of, const std::string&) { return is_own_name(of); }, "");
+    if (active_file.resolved && active_file.linked) {
+        std::string dir = directory_of(active_file.target);
+        struct stat here, there;
+        bool same = stat(".", &here) == 0 && stat(dir.c_str(), &there) == 0 &&
+                    here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+        if (!same)
+            scan(
+                dir, [](const std::string& of, const std::string& base) { return of == base; },
+                base_of(active_file.target));
     }
-    closedir(d);
-    for (const std::string& name : stale) unlink(name.c_str());
+    return stale;
+}
+
+std::string recovery_text;
+
+// The series lock for a scope.
+struct SeriesHold {
+    int fd = -1;
+    ~SeriesHold() { unlock_series(fd); }
+};
+
+std::string record_place() {
+    char dir[PATH_MAX];
+    std::string where = getcwd(dir, sizeof dir) ? dir : ".";
+    return plain_text(where + "/" + INTENT_RECORD_NAME);
+}
+
+int refuse_record(int result, const std::string& why) {
+    recovery_text = "The account has an unfinished change that it cannot " +
+                    std::string(result == RECOVER_DAMAGED ? "read" : "trust") + ": " +
+                    record_place() + " " + why +
+                    ". Nothing was changed. Look at the account's files, and remove the record "
+                    "once they are as they should be.\n";
+    return result;
+}
+
+// The record's owner: this user, or the owner of the account's file.
+bool trusted_owner(const struct stat& record) {
+    if (record.st_uid == geteuid()) return true;
+    struct stat account;
+    std::string active = account_file_path(ACTIVE_FILE_NAME);
+    return stat(active.c_str(), &account) == 0 && account.st_uid == record.st_uid;
+}
+
+// Why a step of a record is not one this program writes, or "".
+std::string untrusted_step(const Step& s, const std::string& active_target) {
+    auto plain = [](const std::string& name) {
+        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    };
+    bool ok = false;
+    if (s.kind == 'B') {
+        ok = plain(s.final) && is_backup_name(s.final) &&
+             (s.temp.empty() || (plain(s.temp) && is_temp_of(s.temp, s.final)));
+    } else if (s.kind == 'D' && !s.temp.empty()) {
+        bool own = plain(s.final) && is_account_file_name(s.final) && plain(s.temp);
+        bool linked_target = !active_target.empty() && s.final == active_target;
+        ok = (own || linked_target) && is_temp_of(s.temp, s.final);
+    }
+    if (ok) return "";
+    return "names a file that is not one of the account's own (\"" +
+           plain_text(s.final.empty() ? s.temp : s.final) + "\")";
+}
+
+// The record, opened without following a link. A RECOVER_ result: RECOVER_OK
+// with its text, or a refusal with recovery_text set.
+int read_record(std::string& text) {
+    int fd = open(INTENT_RECORD_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ELOOP) return refuse_record(RECOVER_UNTRUSTED, "is a symbolic link");
+        return refuse_record(RECOVER_DAMAGED,
+                             std::string("cannot be opened: ") + std::strerror(errno));
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return refuse_record(RECOVER_UNTRUSTED, "is not a regular file");
+    }
+    if (!trusted_owner(st)) {
+        close(fd);
+        return refuse_record(RECOVER_UNTRUSTED,
+                             "belongs to user " + std::to_string(st.st_uid) +
+                                 ", neither this user nor the owner of the account's file");
+    }
+    text.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            return refuse_record(RECOVER_DAMAGED,
+                                 std::string("cannot be read: ") + std::strerror(error));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > MAX_RECORD_BYTES) {
+            close(fd);
+            return refuse_record(RECOVER_DAMAGED, "is larger than any record can be");
+        }
+    }
+    close(fd);
+    return RECOVER_OK;
 }
 
 }  // namespace
 
 bool is_temporary_name(const char* base) {
-    size_t n = std::strlen(base);
-    if (n < 6 || base[0] != '.' || std::strcmp(base + n - 4, ".tmp") != 0) return false;
-    // ".NAME.PID.COUNT.tmp"
-    std::string s(base + 1, n - 5);
-    size_t last = s.rfind('.');
-    size_t before =
-        last == std::string::npos || last == 0 ? std::string::npos : s.rfind('.', last - 1);
-    auto digits = [&](size_t from, size_t to) {
-        if (from >= to) return false;
-        for (size_t i = from; i < to; ++i)
-            if (s[i] < '0' || s[i] > '9') return false;
-        return true;
-    };
-    if (before != std::string::npos && before > 0 && digits(before + 1, last) &&
-        digits(last + 1, s.size()))
-        return true;
-    // ".checking.act.tmp" and the like: the fixed names of earlier versions.
-    return s.compare(0, sizeof SERIES_NAME_PREFIX - 1, SERIES_NAME_PREFIX) == 0 ||
-           s.compare(0, sizeof VERSION1_NAME_PREFIX - 1, VERSION1_NAME_PREFIX) == 0;
+    std::string of;
+    long pid = 0;
+    return parse_temp_base(base, of, pid) && is_own_name(of);
 }
 
 const char* write_problem_reason() {
@@ -375,6 +543,10 @@ const char* write_problem_reason() {
             return "the disk is read-only";
         case EIO:
             return "the disk reported an error";
+        case WRITE_ERROR_NOT_OPENED:
+            return "it is not the file opened";
+        case EWOULDBLOCK:
+            return "another command is reading it";
         default:
             return std::strerror(write_problem.error);
     }
@@ -451,6 +623,14 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
         steps.push_back({'B', temp, name});
         return true;
     };
+    // The active file is the one this run opened, or nothing is made of it.
+    for (const PendingFile& f : t.files) {
+        if (f.name == ACTIVE_FILE_NAME && !active_file_unchanged()) {
+            fail(f.name, WRITE_ERROR_NOT_OPENED);
+            transaction_abandon(t);
+            return WRITE_FAILED;
+        }
+    }
     // bad first: it may take what old holds now.
     if (!backup(bad_holds, bad_path) || !backup(old_holds, old_path)) {
         fail(t.files.front().name, errno);
@@ -463,6 +643,13 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
     const std::string record =
         record_dir == "." ? INTENT_RECORD_NAME : record_dir + "/" + INTENT_RECORD_NAME;
     bool with_record = t.files.size() > 1;
+    // No reader of the series (export, reconcile) meets it half renamed.
+    SeriesHold hold;
+    if (lock_series(record_dir.c_str(), true, hold.fd) != SERIES_LOCK_OK) {
+        fail(t.files.front().name, errno);
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
     if (with_record) {
         // Written, synced and in place before anything is renamed: from now
         // on the next start finishes the change if this run does not.
@@ -498,6 +685,8 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
         return WRITE_UNFINISHED;
     }
     t.temps.clear();
+    for (const PendingFile& f : t.files)
+        if (f.name == ACTIVE_FILE_NAME) note_active_file_saved();
     bool durable = sync_directories(steps, record_dir);
     int saved = errno;
     if (with_record) {
@@ -533,25 +722,60 @@ int save_files_together(const std::vector<FileBytes>& files, const char* old_nam
 }
 
 int recover_transactions() {
-    int result = 0;
-    if (exists(INTENT_RECORD_NAME)) {
+    recovery_text.clear();
+    int result = RECOVER_OK;
+    struct stat st;
+    if (lstat(INTENT_RECORD_NAME, &st) == 0) {
         std::string text;
+        result = read_record(text);
+        if (result != RECOVER_OK) return result;
         std::vector<Step> steps;
-        if (read_bytes(INTENT_RECORD_NAME, text) && parse_record(text, steps)) {
-            std::string failed;
-            if (perform(steps, failed)) {
-                sync_directories(steps, ".");
-                unlink(INTENT_RECORD_NAME);
-                sync_directory(".");
-            } else {
-                fail(base_of(failed), errno);
-                result = -1;
-            }
-        } else {
-            // Never complete, so never acted on: its temporary files go below.
+        if (!parse_record(text, steps)) {
+            // Cut short or damaged: what it named cannot be known. Where no
+            // temporary file of a dead run is left, no rename of it is
+            // waiting, and the record is removed with a word; otherwise the
+            // files are left as they are for the user to see to.
+            std::vector<std::string> waiting = stale_temporaries();
+            if (!waiting.empty())
+                return refuse_record(RECOVER_DAMAGED,
+                                     "is damaged, and a file of the change is "
+                                     "still waiting (\"" +
+                                         plain_text(waiting.front()) + "\")");
             unlink(INTENT_RECORD_NAME);
+            sync_directory(".");
+            recovery_text = "The record of an unfinished change, " + record_place() +
+                            ", was damaged; no file of it was left waiting, so it was removed.\n";
+        } else {
+            std::string active_target;
+            if (active_file.resolved) {
+                active_target = active_file.target;
+            } else if (!resolve_link_chain(ACTIVE_FILE_NAME, active_target)) {
+                active_target.clear();
+            }
+            for (const Step& step : steps) {
+                std::string why = untrusted_step(step, active_target);
+                if (!why.empty()) return refuse_record(RECOVER_UNTRUSTED, why);
+            }
+            SeriesHold hold;
+            if (lock_series(".", true, hold.fd) != SERIES_LOCK_OK) {
+                fail(INTENT_RECORD_NAME, errno);
+                return RECOVER_FAILED;
+            }
+            std::string failed;
+            if (!perform(steps, failed)) {
+                fail(base_of(failed), errno);
+                return RECOVER_FAILED;
+            }
+            sync_directories(steps, ".");
+            unlink(INTENT_RECORD_NAME);
+            sync_directory(".");
+            note_active_file_saved();
         }
     }
-    if (result == 0) remove_stale_temporaries();
+    for (const std::string& name : stale_temporaries()) unlink(name.c_str());
     return result;
+}
+
+const std::string& recovery_report() {
+    return recovery_text;
 }

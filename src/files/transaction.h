@@ -17,6 +17,10 @@ constexpr int WRITE_NOT_DURABLE = 2;
 // is there, and the next start (recover_transactions) puts in the rest.
 constexpr int WRITE_UNFINISHED = 3;
 
+// The write_problem.error of a save of checking.act refused because the
+// name no longer leads to the file this run opened (files/active_file.h).
+constexpr int WRITE_ERROR_NOT_OPENED = -1;
+
 // No account file (version-1 text included) can be longer.
 constexpr unsigned long MAX_ACCOUNT_FILE_BYTES = 1024ul * 1024ul;
 
@@ -75,10 +79,32 @@ void transaction_abandon(Transaction& t);
 int save_files_together(const std::vector<FileBytes>& files, const char* old_name,
                         const char* bad_name);
 
-// Under the account lock, at start: rolls forward a commit whose intent
-// record is complete, removes temporary files of dead runs. 0, or -1 when a
-// rename of the roll-forward failed (the record is kept for the next start).
-int recover_transactions();
+// Results of recover_transactions.
+constexpr int RECOVER_OK = 0;
+constexpr int RECOVER_FAILED = -1;  // a rename failed; the record is kept (write_problem)
+// The record is not one this program writes: a file not regular, owned by
+// someone else, or naming a file that is not one of the account's own.
+constexpr int RECOVER_UNTRUSTED = -2;
+// The record cannot be read, and files of the change may be waiting.
+constexpr int RECOVER_DAMAGED = -3;
 
-// True for the names the temporary files of this layer get.
+// Under the account lock, at start: rolls forward a commit whose intent
+// record is complete, removes temporary files of dead runs. A record is
+// carried out only when it is a regular file of this user or of the
+// account file's owner, and every step names the account's own files in
+// the current directory (checking.act, checking.NNN, the backups) with the
+// temporary names this program gives them, or the file a linked
+// checking.act leads to, as this run resolved it, with temporaries beside
+// it. Any other record is refused and nothing is changed; a damaged one is
+// refused while a temporary file it may name is left, and removed with a
+// word otherwise. Only temporary files this program makes (".NAME.PID.N.tmp"
+// of one of those names, or of the record) of a process that is not alive
+// are removed.
+int recover_transactions();
+// The line (ending in a line end) about the last recover_transactions: why
+// a record was refused, or that a damaged one was removed; "" otherwise.
+const std::string& recovery_report();
+
+// True for the names the temporary files of this layer get:
+// ".NAME.PID.N.tmp" of one of the account's own names or of the record.
 bool is_temporary_name(const char* base);

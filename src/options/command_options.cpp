@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/plain_text.h"
+
 namespace {
 
 std::vector<option> long_options(const CommandHelp& command) {
@@ -49,15 +51,6 @@ std::string command_title(const CommandHelp& command) {
                                    : std::string("talveno ") + command.name;
 }
 
-std::string plain_argument(const char* text) {
-    std::string out;
-    for (const char* p = text; *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-    }
-    return out;
-}
-
 int command_usage_error(const CommandHelp& command, const std::string& message, std::FILE* err) {
     std::string title = command_title(command);
     std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", title.c_str(),
@@ -76,7 +69,7 @@ int parse_command_options(const CommandHelp& command, int argc, char** argv, boo
         int c = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
         if (c == -1) break;
         if (c == '?' || c == ':') {
-            std::string name = plain_argument(refused_name(argv).c_str());
+            std::string name = plain_text(refused_name(argv));
             bool long_word = std::strncmp(argv[optind - 1], "--", 2) == 0;
             if (c == ':')
                 return command_usage_error(command, "option '" + name + "' needs a value", err);

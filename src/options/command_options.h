@@ -59,7 +59,3 @@ int output_written(const CommandHelp& command, std::FILE* out, std::FILE* err);
 
 // "talveno" or "talveno reconcile", as messages begin.
 std::string command_title(const CommandHelp& command);
-
-// An argument as a message may show it: control bytes as '?', so that
-// nothing given on the command line sends escape sequences to the terminal.
-std::string plain_argument(const char* text);

@@ -323,6 +323,7 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
         for (size_t k = first_in_file; k < plan.rows.size(); ++k) plan.rows[k].file = closed;
         first_in_file = plan.rows.size();
     }
+    plan.balance = reg.slots[reg.entry_count].balance;
     // The active file last, as every save of the series ends with it.
     std::string active_text = saved_text();
     std::vector<FileBytes> files;
@@ -375,6 +376,13 @@ int add_statement_rows(const AccountSeries& series, const std::vector<StatementI
     text += names;
     text += mark ? "; the saved marks show as 'O'.\n" : ".\n";
     text += row_lines(plan.rows);
+    // The figure to hold against the statement's, now that nothing is missing.
+    if (mark && !plan.rows.empty()) {
+        std::string label = "Register balance after adding:";
+        std::string value = register_money_text(plan.balance);
+        text += label + std::string(48 - label.size() - std::min<size_t>(14, value.size()), ' ') +
+                value + "\n";
+    }
     done = std::move(text);
     return 0;
 }

@@ -26,6 +26,7 @@ struct AddedRow {
 struct AddPlan {
     std::vector<FileBytes> files;
     std::vector<AddedRow> rows;  // in the order added
+    Money balance;               // Bal of the new-entry row after them
 };
 
 // The items appended to the series' active file in date order (the undated

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "console/plain_text.h"
 #include "files/account_lock.h"
+#include "files/transaction.h"
 #include "reconcile/add_rows.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
@@ -18,6 +20,7 @@
 #include "reconcile/statement_amount.h"
 #include "reconcile/statement_text.h"
 #include "series/account_series.h"
+#include "series/series_reading.h"
 
 namespace {
 
@@ -45,13 +48,13 @@ const char* const RECONCILE_HELP =
 constexpr int STATUS_BAD = 2;
 
 int usage_error(const std::string& what) {
-    std::fprintf(stderr, "talveno reconcile: %s\n%s", what.c_str(), RECONCILE_USAGE);
+    std::fprintf(stderr, "talveno reconcile: %s\n%s", plain_text(what).c_str(), RECONCILE_USAGE);
     return STATUS_BAD;
 }
 
-int failure(const std::string& what) {
-    std::fprintf(stderr, "talveno reconcile: %s\n", what.c_str());
-    return STATUS_BAD;
+int failure(const std::string& what, int status = STATUS_BAD) {
+    std::fprintf(stderr, "talveno reconcile: %s\n", plain_text(what).c_str());
+    return status;
 }
 
 // For --mark: the account directory becomes the current one, as the saves
@@ -64,23 +67,26 @@ int enter_account(const std::string& dir, std::string& error) {
         return STATUS_BAD;
     }
     int lock = acquire_account_lock();
-    if (lock == LOCK_HELD_ELSEWHERE) {
-        char line[512];
-        account_in_use_message(line, sizeof line);
-        error = line;
-        while (!error.empty() && error.back() == '\n') error.pop_back();
-        return STATUS_BAD;
-    }
     if (lock == LOCK_NOT_WRITABLE) {
         error = "the account directory " + dir + " cannot be written: nothing can be saved there";
         return STATUS_BAD;
     }
-    if (lock == LOCK_FAILED) {
-        error = "the account's lock cannot be taken: " + std::string(std::strerror(errno));
+    if (lock != LOCK_ACQUIRED) {
+        error = account_lock_refusal(lock);
+        while (!error.empty() && error.back() == '\n') error.pop_back();
         return STATUS_BAD;
     }
-    if (recover_interrupted_saves() != 0) {
-        error = "an interrupted save in " + dir + " could not be finished: " + std::strerror(errno);
+    int recovered = recover_interrupted_saves();
+    if (recovered == RECOVER_UNTRUSTED || recovered == RECOVER_DAMAGED) {
+        error = recovery_report();
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        return STATUS_BAD;
+    }
+    // A damaged record removed is said, as the program says it.
+    std::fputs(recovery_report().c_str(), stderr);
+    if (recovered != RECOVER_OK) {
+        error = "an interrupted save in " + dir + " could not be finished: " + write_problem.file +
+                ": " + write_problem_reason();
         return STATUS_BAD;
     }
     return 0;
@@ -191,12 +197,13 @@ int reconcile_command(int argc, char** argv) {
     if (mark || add || screen) {
         start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (enter_account(dir, error) != 0) return failure(error);
-        if (read_account_series(".", series, error) != 0)
-            return failure(dir == "." ? error : account_path(dir, error));
+        int status = read_account_series(".", series, error);
+        if (status != 0) return failure(dir == "." ? error : account_path(dir, error), status);
         series.dir = dir;
         if (screen) return reconcile_screen_hook(series, statement);
-    } else if (read_account_series(dir, series, error) != 0) {
-        return failure(error);
+    } else {
+        int status = read_series_between_saves(dir, series, error);
+        if (status != 0) return failure(error, status);
     }
 
     Reconciliation result;
@@ -205,7 +212,7 @@ int reconcile_command(int argc, char** argv) {
     if (add) {
         std::string added;
         if (add_statement_and_mark(series, statement, result, mark, added, error) != 0) {
-            std::fputs(report.c_str(), stdout);
+            std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
             std::fflush(stdout);
             return failure(error);
         }
@@ -213,12 +220,14 @@ int reconcile_command(int argc, char** argv) {
     } else if (mark) {
         std::string marked;
         if (mark_matched_rows(series, result, marked, error) != 0) {
-            std::fputs(report.c_str(), stdout);
+            std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
             std::fflush(stdout);
             return failure(error);
         }
         report += marked;
     }
+    // Names and comments from the account's files reach the terminal too.
+    report = plain_text(report, PLAIN_FOR_STREAM, true);
     if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() ||
         std::fflush(stdout) != 0)
         return failure("cannot write the standard output");

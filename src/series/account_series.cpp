@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "files/account_file.h"
 #include "files/file_names.h"
-#include "files/read_file.h"
 #include "files/save.h"
 
 namespace {
@@ -19,9 +19,16 @@ constexpr size_t MAX_SERIES_FILES = 1000;
 int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
              std::string& error) {
     std::string path = account_path(dir, name);
-    std::string text, why;
-    if (!read_regular_file(path, text, why)) {
-        error = path + ": cannot be read: " + why;
+    std::string text;
+    // Bounded as the program bounds it, with the program's status.
+    int read_status = read_account_bytes(path.c_str(), text, false);
+    if (read_status == EXIT_TOO_MANY_SLOTS) {
+        error = path + ": larger than any account file can be (1 MiB)";
+        return EXIT_TOO_MANY_SLOTS;
+    }
+    if (read_status != 0) {
+        error = path + ": cannot be read: " +
+                (errno == EINVAL ? "not a regular file" : std::strerror(errno));
         return SERIES_BAD;
     }
     bool active = name == ACTIVE_FILE_NAME;
@@ -79,7 +86,8 @@ int read_account_series(const std::string& dir, AccountSeries& out, std::string&
         }
         seen.insert(name);
         out.files.emplace_back();
-        if (load_one(dir, name, out.files.back(), error) != 0) return SERIES_BAD;
+        int status = load_one(dir, name, out.files.back(), error);
+        if (status != 0) return status;
         const char* prev = out.files.back().data.prev_file;
         if (std::strcmp(prev, ACTIVE_FILE_NAME) == 0) break;  // the first file of the series
         if (!is_series_name(prev)) {

@@ -32,6 +32,7 @@
 #include "files/transaction.h"
 #include "register/register.h"
 #include "support/child_run.h"
+#include "support/saves.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 

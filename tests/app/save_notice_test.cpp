@@ -28,6 +28,13 @@ TEST(SaveNotice, TheLineNamesTheFileAndTheReason) {
         {SAVE_FAILED, "checking.002", ENOSPC, "Not saved: checking.002: the disk is full.", 16},
         {SAVE_FAILED, "checking.act", EROFS, "Not saved: checking.act: the disk is read-only.", 16},
         {SAVE_FAILED, "checking.act", EACCES, "Not saved: checking.act: permission denied.", 16},
+        // The link changed to lead elsewhere since the account was opened.
+        {SAVE_FAILED, "checking.act", WRITE_ERROR_NOT_OPENED,
+         "Not saved: checking.act: it is not the file opened.", 16},
+        {SAVE_FAILED, "checking.act", EWOULDBLOCK,
+         "Not saved: checking.act: another command is reading it.", 16},
+        // A name from a damaged file is shown with '?' for what would act.
+        {SAVE_FAILED, "che\bck\n", ENOSPC, "Not saved: che?ck?: the disk is full.", 16},
         {SAVE_NOT_DURABLE, "checking.act", EIO,
          "checking.act saved, but the save may not be durable.", 0},
         {SAVE_OK, "checking.act", 0, "", 0},

@@ -21,6 +21,7 @@
 #include "files/save.h"
 #include "register/register.h"
 #include "support/register_builder.h"
+#include "support/saves.h"
 #include "support/scenario.h"
 #include "support/test_support.h"
 

@@ -25,6 +25,7 @@
 #include "register/register.h"
 #include "support/child_run.h"
 #include "support/fixtures.h"
+#include "support/saves.h"
 #include "support/test_support.h"
 
 namespace {

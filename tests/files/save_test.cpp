@@ -19,6 +19,7 @@
 #include "register/register.h"
 #include "support/money_check.h"
 #include "support/register_builder.h"
+#include "support/saves.h"
 #include "support/test_support.h"
 
 namespace {
@@ -231,20 +232,33 @@ TEST_F(SaveTest, SeriesUpdateFromActiveFileIsOneSave) {
 
 // Temporary files of a dead run (this version's, and the fixed names of
 // earlier ones) are cleared under the lock at the next start; no other file is.
+// Only the temporary names this program makes, of a run that is not alive:
+// one of the account's own names or the record, the process id, a count.
 TEST_F(SaveTest, TemporaryFileLeftByAnUnfinishedSaveIsCleared) {
     write_file("checking.act", fixture("file_worked_example.act"));
-    for (const char* stale :
-         {".checking.act.tmp", ".checking.act.4242.7.tmp", ".checking.002.1.1.tmp"})
-        write_file(stale, "half a fi");
-    write_file(".notes.tmp", "mine");
-    write_file("checking.act.1.2.tmp", "mine too");
+    const std::string dead = std::to_string(dead_process_id());
+    const std::string alive = std::to_string(getpid());
+    const std::vector<std::string> stale = {
+        ".checking.act." + dead + ".7.tmp", ".checking.002." + dead + ".1.tmp",
+        ".checking.old." + dead + ".2.tmp", ".act_prev.old." + dead + ".3.tmp",
+        ".checking.txn." + dead + ".4.tmp"};
+    const std::set<std::string> kept = {
+        ".notes.tmp", "checking.act.1.2.tmp", ".vacation.2024.1.tmp", ".notes.2.7.tmp",
+        // Not this program's own: no process id, a file name it never
+        // uses, a run still alive, an id that is no process's.
+        ".checking.act.tmp", ".checking.1234." + dead + ".1.tmp",
+        ".checking.act." + alive + ".1.tmp", ".checking.act.0.1.tmp",
+        ".checking.lck." + dead + ".1.tmp"};
+    for (const std::string& name : stale) write_file(name, "half a fi");
+    for (const std::string& name : kept) write_file(name, "mine");
     ASSERT_EQ(recover_transactions(), 0);
-    EXPECT_EQ(listing(),
-              (std::set<std::string>{".notes.tmp", "checking.act", "checking.act.1.2.tmp"}));
+    std::set<std::string> left = kept;
+    left.insert("checking.act");
+    EXPECT_EQ(listing(), left);
     open_file("checking.act");
     save_account_file("checking.act", "checking.old", "checking.bad");
-    EXPECT_EQ(listing(), (std::set<std::string>{".notes.tmp", "checking.act",
-                                                "checking.act.1.2.tmp", "checking.old"}));
+    left.insert("checking.old");
+    EXPECT_EQ(listing(), left);
     EXPECT_EQ(read_file("checking.act"), format_account_text());
 }
 

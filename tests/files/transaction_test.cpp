@@ -34,6 +34,7 @@
 #include "support/child_run.h"
 #include "support/failing_calls.h"
 #include "support/fixtures.h"
+#include "support/saves.h"
 #include "support/test_support.h"
 
 namespace {

@@ -517,6 +517,11 @@ void restore(const Files& files) {
 // start finishes it; never a mix.
 TEST(ReconcileAdd, ADiskFullAtEachWriteAddsAllOrNothing) {
     TempDir dir;
+    // Every run stamps the same time, so that a finished run is the one without a failure.
+    clock_fix("01/08/27", "09:00:00");
+    struct ClockBack {
+        ~ClockBack() { clock_fix("", ""); }
+    } clock_back;
     write_nearly_full_account();
     write_file("stmt.csv", csv_comma_statement(FILLING));
     const Files before = files_here();

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +91,13 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 bool path_exists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+long dead_process_id() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return static_cast<long>(pid);
 }
 
 std::string fixture(const std::string& name) {

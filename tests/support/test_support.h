@@ -22,6 +22,9 @@ std::string run_scratch_path(const std::string& name);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool path_exists(const std::string& path);
+// The id of a process that has ended (a child made and waited for), for the
+// name of a temporary file a dead run left.
+long dead_process_id();
 // The bytes of a fixture under tests/fixtures.
 std::string fixture(const std::string& name);
 // Text with "\n" turned into CR LF, for writing account files in tests.
