@@ -160,36 +160,63 @@ std::string where(const std::string& path, int line, const std::string& what) {
     return printable_text(path) + ":" + std::to_string(line) + ": " + what;
 }
 
-// Bounds that keep every accepted file within a few seconds of libofx.
-constexpr size_t ITEM_LIMIT = 100000;
+// Bounds that keep every accepted file within a few seconds of libofx, whose
+// time grows faster than the elements it reads (20,000 transactions of 7
+// elements take about 2.5 s, of 60 elements 17 s).
+constexpr size_t ITEM_LIMIT = 15000;
+constexpr size_t ELEMENT_LIMIT = 120000;
 constexpr size_t DEPTH_LIMIT = 32;
-constexpr size_t ELEMENT_LIMIT = 2000000;
+constexpr size_t ITEM_ELEMENT_LIMIT = 64;    // within one transaction
+constexpr size_t OTHER_ELEMENT_LIMIT = 256;  // outside the transactions
+
+struct ElementCount {
+    size_t all = 0;
+    size_t items = 0;
+    size_t in_item = 0;  // elements of the current transaction
+    size_t other = 0;
+    bool inside = false;
+};
+
+// One opening tag counted; false with why when a bound is passed.
+bool count_element(const std::string& tag, ElementCount& n, std::string& why) {
+    if (++n.all > ELEMENT_LIMIT) {
+        why = "more than " + std::to_string(ELEMENT_LIMIT) + " elements";
+    } else if (tag == "STMTTRN") {
+        n.inside = true;
+        n.in_item = 0;
+        if (++n.items > ITEM_LIMIT)
+            why = "more than " + std::to_string(ITEM_LIMIT) + " transactions";
+    } else if (n.inside && tag != "BANKTRANLIST" && tag != "LEDGERBAL" && tag != "AVAILBAL") {
+        if (++n.in_item > ITEM_ELEMENT_LIMIT)
+            why = "a transaction of more than " + std::to_string(ITEM_ELEMENT_LIMIT) + " elements";
+    } else {
+        n.inside = false;
+        if (++n.other > OTHER_ELEMENT_LIMIT)
+            why = "more than " + std::to_string(OTHER_ELEMENT_LIMIT) +
+                  " elements outside the transactions";
+    }
+    return why.empty();
+}
 
 // The nesting of aggregates (an element followed by another tag; a leaf is
 // followed by its value) and the number of elements and items.
 bool within_bounds(const std::string& up, std::string& why, size_t& at) {
     std::vector<std::string> open;
-    size_t elements = 0, items = 0;
+    ElementCount count;
     for (size_t p = up.find('<'); p != std::string::npos; p = up.find('<', p + 1)) {
         at = p;
         size_t close = up.find('>', p);
         if (close == std::string::npos) break;
-        if (++elements > ELEMENT_LIMIT) {
-            why = "more than " + std::to_string(ELEMENT_LIMIT) + " elements";
-            return false;
-        }
         if (up[p + 1] == '?' || up[p + 1] == '!') continue;
         if (up[p + 1] == '/') {
             std::string tag = up.substr(p + 2, close - p - 2);
+            if (tag == "STMTTRN") count.inside = false;
             auto it = std::find(open.rbegin(), open.rend(), tag);
             if (it != open.rend()) open.erase(it.base() - 1, open.end());
             continue;
         }
         std::string tag = up.substr(p + 1, close - p - 1);
-        if (tag == "STMTTRN" && ++items > ITEM_LIMIT) {
-            why = "more than " + std::to_string(ITEM_LIMIT) + " transactions";
-            return false;
-        }
+        if (!count_element(tag, count, why)) return false;
         size_t next = up.find_first_not_of(" \t\r\n", close + 1);
         if (next != std::string::npos && up[next] != '<') continue;  // a leaf and its value
         open.push_back(tag);

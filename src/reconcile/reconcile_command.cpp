@@ -105,6 +105,28 @@ struct StartDirectory {
     }
 };
 
+// --column ROLE=HEADER or ROLE=N; false with the reason in why.
+bool add_column_option(const std::string& given, CsvOptions& csv, std::string& why) {
+    size_t eq = given.find('=');
+    if (eq == std::string::npos || eq + 1 == given.size()) {
+        why = "--column takes ROLE=HEADER or ROLE=N";
+        return false;
+    }
+    std::string role = given.substr(0, eq);
+    if (!known_column_role(role)) {
+        why = "--column: the roles are " + std::string(column_roles_text());
+        return false;
+    }
+    std::string value = given.substr(eq + 1);
+    if (value.find_first_not_of("0123456789") == std::string::npos &&
+        (value.size() > 4 || std::stoi(value) == 0)) {
+        why = "--column " + role + "=N: N is a column's position, 1 for the first";
+        return false;
+    }
+    csv.columns.emplace_back(role, value);
+    return true;
+}
+
 }  // namespace
 
 int (*reconcile_screen_hook)(AccountSeries& series, Statement& statement) = nullptr;
@@ -143,20 +165,8 @@ int reconcile_command(int argc, char** argv) {
         } else if (c == OPT_SCREEN) {
             screen = true;
         } else if (c == OPT_COLUMN) {
-            std::string given = optarg;
-            size_t eq = given.find('=');
-            if (eq == std::string::npos || eq + 1 == given.size())
-                return usage_error("--column takes ROLE=HEADER or ROLE=N");
-            std::string role = given.substr(0, eq);
-            if (!known_column_role(role))
-                return usage_error("--column: the roles are " + std::string(column_roles_text()));
-            std::string value = given.substr(eq + 1);
-            if (value.find_first_not_of("0123456789") == std::string::npos &&
-                (value.size() > 4 || std::stoi(value) == 0))
-                return usage_error("--column " + role +
-                                   "=N: N is a column's position, 1 for "
-                                   "the first");
-            csv.columns.emplace_back(role, given.substr(eq + 1));
+            std::string why;
+            if (!add_column_option(optarg, csv, why)) return usage_error(why);
         } else if (c == OPT_DECIMAL_COMMA) {
             csv.decimal_comma = true;
         } else if (c == OPT_ENDING) {

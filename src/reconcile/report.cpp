@@ -78,7 +78,16 @@ Line statement_line(const Statement& statement, const StatementItem& item) {
                 date_text(item) + "  " + printable_text(item.description)};
 }
 
-// Each item, pending item and outstanding row in its section.
+// An outstanding row's line, made when it is written: a long series has
+// hundreds of thousands.
+Line outstanding_line(const AccountSeries& series, const RowRef& r) {
+    const Entry& e = entry_at(series, r);
+    return Line{row_name(series, r), check_text(e.number), register_money_text(e.amount), "",
+                comment_utf8(e.comment)};
+}
+
+// Each item and pending item in its section; the outstanding rows are
+// written from the result itself.
 void fill_sections(const AccountSeries& series, const Statement& statement,
                    const Reconciliation& result, Section* sections) {
     for (size_t i = 0; i < statement.items.size(); ++i) {
@@ -106,12 +115,6 @@ void fill_sections(const AccountSeries& series, const Statement& statement,
     }
     for (const StatementItem& item : statement.pending)
         sections[SEC_PENDING].lines.push_back(statement_line(statement, item));
-    for (const RowRef& r : result.outstanding) {
-        const Entry& e = entry_at(series, r);
-        sections[SEC_OUTSTANDING].lines.push_back({row_name(series, r), check_text(e.number),
-                                                   register_money_text(e.amount), "",
-                                                   comment_utf8(e.comment)});
-    }
 }
 
 // The lines above the sections: the statement, the account, and what the
@@ -136,30 +139,43 @@ std::string report_head(const AccountSeries& series, const Statement& statement)
     return out;
 }
 
-std::string section_text(const Section* sections) {
-    size_t where_w = 0, number_w = 4, amount_w = 8;
+struct Widths {
+    size_t where = 0, number = 4, amount = 8;
+    void fit(const Line& l) {
+        where = std::max(where, l.where.size());
+        number = std::max(number, l.number.size());
+        amount = std::max({amount, l.amount.size(), l.amount2.size()});
+    }
+};
+
+void write_line(std::string& out, const Line& l, const Widths& w) {
+    // Amounts align on their sign; where they differ the statement's follows.
+    std::string amount = pad_left(l.amount, w.amount);
+    if (!l.amount2.empty()) amount += "  " + pad_left(l.amount2, w.amount);
+    std::string text = "  " + pad_right(l.where, w.where) + "  " + pad_right(l.number, w.number) +
+                       "  " + amount + "  " + l.rest;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+}
+
+std::string section_text(const AccountSeries& series, const Reconciliation& result,
+                         Section* sections) {
+    Widths w;
     for (int i = 0; i < SECTION_COUNT; ++i)
-        for (const Line& l : sections[i].lines) {
-            where_w = std::max(where_w, l.where.size());
-            number_w = std::max(number_w, l.number.size());
-            amount_w = std::max({amount_w, l.amount.size(), l.amount2.size()});
-        }
+        for (const Line& l : sections[i].lines) w.fit(l);
+    for (const RowRef& r : result.outstanding) w.fit(outstanding_line(series, r));
     std::string out;
     for (int i = 0; i < SECTION_COUNT; ++i) {
         const Section& s = sections[i];
-        if (!s.always && s.lines.empty()) continue;
+        size_t count = i == SEC_OUTSTANDING ? result.outstanding.size() : s.lines.size();
+        if (!s.always && count == 0) continue;
         out += '\n';
         out += s.title;
-        out += ": " + std::to_string(s.lines.size()) + "\n";
-        for (const Line& l : s.lines) {
-            // Amounts align on their sign; where they differ the statement's follows.
-            std::string amount = pad_left(l.amount, amount_w);
-            if (!l.amount2.empty()) amount += "  " + pad_left(l.amount2, amount_w);
-            std::string text = "  " + pad_right(l.where, where_w) + "  " +
-                               pad_right(l.number, number_w) + "  " + amount + "  " + l.rest;
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            out += text + "\n";
-        }
+        out += ": " + std::to_string(count) + "\n";
+        for (const Line& l : s.lines) write_line(out, l, w);
+        if (i == SEC_OUTSTANDING)
+            for (const RowRef& r : result.outstanding)
+                write_line(out, outstanding_line(series, r), w);
     }
     return out;
 }
@@ -202,7 +218,8 @@ std::string format_reconcile_report(const AccountSeries& series, const Statement
         {"In the register, not marked and not on the statement (outstanding)", {}, true},
     };
     fill_sections(series, statement, result, sections);
-    std::string out = report_head(series, statement) + section_text(sections) + "\n";
+    std::string out =
+        report_head(series, statement) + section_text(series, result, sections) + "\n";
     figure(
         out, "Statement ending balance:",
         statement.has_ending_balance ? register_money_text(statement.ending_balance) : "not given");

@@ -214,7 +214,7 @@ std::string block_of(const std::string& path, const std::string& from, const std
 // prints for that account and statement.
 TEST(Reconcile, TheReadmeAndManualExampleIsTheReport) {
     TempDir dir;
-    write_account("12/08 Books");
+    write_account("12/08 Books", "12/15 Fee");
     std::vector<BankItem> items = DECEMBER;
     const char* names[] = {"Check 102",      "Check 103",   "ACME PAYROLL", "ATM withdrawal",
                            "ATM withdrawal", "Monthly fee", "Transfer in"};
