@@ -3,6 +3,7 @@
 // after the keys and the files left behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -36,6 +37,8 @@ void keep_printed() {
 }
 
 void run_command() {
+    // The report of a command without -i, kept in the directory.
+    if (std::freopen("report.txt", "w", stdout) == nullptr) _exit(125);
     if (file_limit > 0) {
         rlimit small{file_limit, RLIM_INFINITY};
         getrlimit(RLIMIT_FSIZE, &small);
@@ -328,6 +331,18 @@ TEST(ReconcileScreen, PrintSendsTheReconciliationThroughThePrinter) {
     EXPECT_NE(printed.find("Register balance after marking:          540.00+"), std::string::npos)
         << printed;
     EXPECT_EQ(r.files["checking.act"], account());
+}
+
+TEST(ReconcileScreen, PrintedAsProposedIsTheReport) {
+    ScenarioResult report = run("", {"reconcile", "--ending-balance", "507.25", "stmt.csv"});
+    ASSERT_EQ(report.exit_status, 1) << report.error_output;
+    ASSERT_NE(report.files["report.txt"].find("As the bank reconciles it:"), std::string::npos);
+    memory_printer = true;
+    ScenarioResult r = run("{ESC}3gx");
+    memory_printer = false;
+    ASSERT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS) << r.error_output;
+    // After the printer test's six line ends, the report as the command prints it.
+    EXPECT_EQ(r.files["printed.txt"], "\n\n\n\n\n\n" + report.files["report.txt"]);
 }
 
 TEST(ReconcileScreen, PrintAsksAgainWhenThePrinterDoesNotAnswer) {
