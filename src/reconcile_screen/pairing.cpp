@@ -215,8 +215,7 @@ bool toggle_accepted(const AccountSeries& series, const Statement& statement, Pa
     return true;
 }
 
-bool next_candidate(const AccountSeries& series, const Statement& statement, Pairing& p,
-                    size_t line) {
+bool next_candidate(const AccountSeries&, const Statement&, Pairing& p, size_t line) {
     if (free_candidates(p, line) == 0) return false;
     PairLine& l = p.lines[line];
     size_t n = l.candidates.size();
@@ -249,8 +248,6 @@ bool next_candidate(const AccountSeries& series, const Statement& statement, Pai
         // Every candidate has the item's amount: the balance stays.
         l.chosen = static_cast<int>(k);
         p.changed = true;
-        (void)series;
-        (void)statement;
         return true;
     }
     return false;

@@ -201,6 +201,16 @@ TEST_P(ReconcileScreenTerminal, HighlightInColoursOrWithoutThemUnderNoColor) {
     }
 }
 
+TEST(ReconcileScreenStart, WithoutATerminalIsRefusedAndWritesNothing) {
+    TempDir dir;
+    write_account();
+    std::string run = "./screen.sh </dev/null >out.txt 2>&1";
+    int status = std::system(run.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << read_file("out.txt");
+    EXPECT_EQ(read_file("out.txt"), "talveno: standard input and output must be a terminal\n");
+    EXPECT_EQ(read_file("checking.act"), account());
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, ReconcileScreenTerminal,
                          ::testing::Values("tmux-256color", "xterm-256color"),
                          [](const ::testing::TestParamInfo<const char*>& term) {
