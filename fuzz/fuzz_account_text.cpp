@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fresh_register();
         size_t rest = 0;
         int status = parse_account_text(text, &rest);
-        if (status != 0 && status != EXIT_HEADER_LINE_1 && status != EXIT_HEADER_LINE_2 &&
-            status != EXIT_TOO_MANY_SLOTS && status != EXIT_VERSION1_DECLINED)
+        if (status != 0 && status != EXIT_BAD_FIRST_HEADER_LINE &&
+            status != EXIT_BAD_SECOND_HEADER_LINE && status != EXIT_NOT_A_SERIES_FILE &&
+            status != PARSE_VERSION1_TEXT)
             fail("unknown status");
         if (rest > text.size()) fail("rest offset beyond the text");
         if (status != 0) continue;

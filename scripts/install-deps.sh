@@ -20,7 +20,7 @@ test_packages=(
   tmux faketime strace
   clang libclang-rt-14-dev clang-format clang-tidy
   cups cups-daemon cups-client cups-filters poppler-utils ghostscript zlib1g-dev
-  ledger hledger
+  ledger hledger beancount libfinance-qif-perl python3
   groff mandoc man-db
 )
 

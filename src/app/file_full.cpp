@@ -54,10 +54,12 @@ bool ask_file_full() {
     return ask_prompt(SAVE_AND_CONTINUE) == 'y';
 }
 
-int advance_entry(int& index) {
+int advance_entry(int& index, bool stored_row) {
     if (step_to_next_slot(index) != STEP_FILE_FULL) return 0;
     if (ask_file_full() && !closing_refused()) return FILE_FULL_CONTINUE;
-    drop_last_slot_amount();
+    // A row the file already held stays, as the new-entry row's amount: only
+    // an amount just typed is dropped.
+    if (!stored_row) drop_last_slot_amount();
     return 0;
 }
 

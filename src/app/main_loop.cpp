@@ -19,6 +19,7 @@
 #include "files/account_lock.h"
 #include "files/file_names.h"
 #include "files/save.h"
+#include "files/series.h"
 #include "menus/escape_menu.h"
 #include "menus/help_pages.h"
 #include "print/printer_cups.h"
@@ -43,7 +44,6 @@ LoopView loop_view = first_view();
 namespace {
 
 constexpr int LAST_SCREEN_ROW = VISIBLE_ROWS - 1;
-const char* const MSG_NOT_SAVED = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_DIRECTORY_NOT_WRITABLE =
     "\n\nThe directory of file %s cannot be written, so no save could be made.  Please check "
     "the directory.";
@@ -67,13 +67,26 @@ int take_account() {
     if (recovered != RECOVER_OK) {
         std::fprintf(stderr, "Could not finish the save a run left unfinished: %s: %s\n",
                      plain_text(write_problem.file).c_str(), write_problem_reason());
-        return EXIT_SAVE_CREATE;
+        return EXIT_CANNOT_SAVE;
     }
     return 0;
 }
 
 bool is_active_name(const char* name) {
     return std::strcmp(name, ACTIVE_FILE_NAME) == 0;
+}
+
+// Closed files without "checking.act" are a series that lost its active
+// file: a new account would orphan them. As a file change to a missing file
+// is refused, the start ends here, writing nothing.
+const char* const MSG_ACTIVE_FILE_MISSING =
+    "\n\n\"%s\" is missing from this account; its last file is %s.  Please restore it and "
+    "start over.";
+
+void refuse_missing_active_file(const char* name) {
+    char last[13];
+    if (is_active_name(name) && last_closed_file_here(last))
+        fatal_exit(EXIT_NEXT_FILE_MISSING, MSG_ACTIVE_FILE_MISSING, name, last);
 }
 
 void set_open_file(LoopView& view, const char* name) {
@@ -92,8 +105,7 @@ void save_and_reload(LoopView& view) {
         highlight_row(view.current_index, view.screen_row);
         return;
     }
-    if (!file_exists(name))
-        fatal_exit(EXIT_RELOAD_AFTER_SAVE, "File access error on completing save.");
+    if (!file_exists(name)) exit_with_status(EXIT_SAVED_FILE_MISSING);
     // Saving a closed file leaves the active file in the Register; this puts
     // the file the user was working on back.
     open_account_file(name);
@@ -142,13 +154,13 @@ void move_by_key(LoopView& view) {
     draw_header_values();
 }
 
-void finish_row(LoopView& view) {
+void finish_row(LoopView& view, bool stored_row = false) {
     int old = view.current_index;
     int k = 0;
     // The last row of a closed file has no row after it: the highlight stays
     // rather than moving onto a slot that is not part of the file.
     if (!(is_active_file != 1 && view.current_index >= last_row()))
-        k = advance_entry(view.current_index);
+        k = advance_entry(view.current_index, stored_row);
     if (k == FILE_FULL_CONTINUE) {
         continue_in_new_file(view);
         return;
@@ -235,13 +247,18 @@ void start_file_visit() {
     if (file_exists(view.file_name)) {
         // Found before anything is typed that could not be saved.
         if (!account_directory_writable(view.file_name))
-            fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_DIRECTORY_NOT_WRITABLE, view.file_name);
+            fatal_exit(EXIT_CANNOT_OPEN_ACCOUNT, MSG_DIRECTORY_NOT_WRITABLE, view.file_name);
         open_account_file(view.file_name);
     } else {
+        refuse_missing_active_file(view.file_name);
         clear_register();
         reset_register_for_load();
         create_new_account(view.file_name);
     }
+    // A file may hold its new-entry row beyond slot 499: full, it is offered
+    // the closing as after its 500th row.
+    const bool full = is_active_file == 1 && reg.entry_count == FILE_CAPACITY;
+    if (full) reg.entry_count = FILE_CAPACITY - 1;
     draw_screen_frame();
     draw_header_values();
     draw_status();
@@ -264,6 +281,7 @@ void start_file_visit() {
     highlight_row(view.current_index, view.screen_row);
     confirm_entry = static_cast<uint16_t>(1 - is_active_file);
     draw_status();
+    if (full) finish_row(view, true);
 }
 
 LoopOutcome run_editing_loop() {
@@ -344,7 +362,7 @@ void run_program() {
             // The save at the quit failed: back to the same row.
             LoopView& view = loop_view;
             if (view.current_index >= FILE_CAPACITY)
-                fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_SAVED, write_problem.file.c_str());
+                exit_with_status(EXIT_CANNOT_SAVE, write_problem.file.c_str());
             highlight_row(view.current_index, view.screen_row);
             outcome = run_editing_loop();
         }

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int EXIT_CANCELLED_AT_NUMBER = 50;
-constexpr int EXIT_CANCELLED_AT_BALANCE = 51;
-constexpr const char* CREATE_FAILED = "\n\nCould not open file %s for account.  Please check disk.";
-
 std::string repeat(char c, int n) {
     return std::string(static_cast<size_t>(n), c);
 }
@@ -133,7 +129,7 @@ void create_new_account(const char* name) {
     // (a closed terminal) would stop the next start as spurious. The complete
     // file is written at the end. O_EXCL: an existing file is never emptied.
     int fd = open(name, O_RDWR | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) fatal_exit(EXIT_CREATE_NEW_ACCOUNT, CREATE_FAILED, name);
+    if (fd < 0) exit_with_status(EXIT_CANNOT_CREATE_ACCOUNT, name);
     close(fd);
     unlink(name);
 
@@ -155,6 +151,6 @@ void create_new_account(const char* name) {
 
     // All or nothing: the complete file appears, or none does.
     if (!write_file_durably(name, text.data(), text.size())) {
-        fatal_exit(EXIT_CREATE_NEW_ACCOUNT, CREATE_FAILED, name);
+        exit_with_status(EXIT_CANNOT_CREATE_ACCOUNT, name);
     }
 }

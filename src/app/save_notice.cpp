@@ -10,6 +10,7 @@
 #include "prompt/prompts.h"
 
 bool last_save_failed = false;
+int last_save_status = 0;
 
 namespace {
 
@@ -44,9 +45,17 @@ void report_save_result(int result) {
             // of before and after until the next start finishes it: going on
             // would show, and save again, a series that is neither. Nothing
             // typed is lost by ending here.
-            fatal_exit(EXIT_SAVE_CREATE, MSG_UNFINISHED, file, write_problem_reason());
+            fatal_exit(EXIT_CANNOT_SAVE, MSG_UNFINISHED, file, write_problem_reason());
         default:
             last_save_failed = true;
+            last_save_status = EXIT_CANNOT_SAVE;
+            if (series_refusal.status != 0) {
+                // The series refused it: the file in the way is told, nothing was written.
+                last_save_status = series_refusal.status;
+                std::snprintf(text, sizeof text, "  Not saved: %.12s: %.35s.  Press any key.", file,
+                              series_refusal.reason);
+                break;
+            }
             std::snprintf(text, sizeof text, "  Not saved: %.12s: %.30s.  Press any key.", file,
                           write_problem_reason());
             break;
@@ -55,5 +64,5 @@ void report_save_result(int result) {
 }
 
 int quit_status() {
-    return last_save_failed ? EXIT_SAVE_CREATE : 0;
+    return last_save_failed ? last_save_status : 0;
 }

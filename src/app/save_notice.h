@@ -10,5 +10,6 @@ extern bool last_save_failed;
 // the next start completes it.
 void report_save_result(int result);
 
-// The status a quit without saving ends with: 16 while the last save failed.
+// The status a quit without saving ends with: 16 while the last save failed,
+// or the status of the series' refusal (66, 21, 31, 32) when it refused it.
 int quit_status();

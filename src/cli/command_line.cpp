@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "checks/checks_command.h"
 #include "console/plain_text.h"
 #include "export/export_command.h"
 #include "options/command_options.h"
@@ -21,10 +22,12 @@
 
 // Add a companion command here; --help lists it.
 const Subcommand subcommands[] = {
-    {"reconcile", "[--mark|-i] STATEMENT [DIR]", "match a bank statement with the account",
+    {"reconcile", "[--mark] STATEMENT [DIR]", "match a bank statement with the account",
      reconcile_with_screen},
-    {"export", "[--format=csv|ledger] [DIR]", "the account as CSV or a ledger journal",
+    {"export", "[--format=FORMAT] [DIR]", "the account as CSV, ledger, beancount, QIF",
      export_command},
+    {"checks", "[--as-of MM/DD/YYYY] [DIR]", "missing, repeated and outstanding checks",
+     checks_command},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

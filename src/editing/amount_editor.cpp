@@ -7,6 +7,7 @@
 #include "prompt/edit_result.h"
 #include "prompt/prompts.h"
 #include "register/register.h"
+#include "screen/layout.h"
 #include "screen/screen.h"
 
 namespace {
@@ -224,6 +225,36 @@ Money typed_amount(const AmountField& f) {
     return make_money(f.pending_sign, dollars, cents_value(f.cents_text));
 }
 
+// The Register as it was before an edit is applied, the row's mark as it
+// was before the edit began: what a refused change goes back to.
+Register before_change;
+
+void remember_before_change(int index, char mark_at_start) {
+    before_change = reg;
+    before_change.slots[index].mark = mark_at_start;
+    money_overflow = false;
+}
+
+// A change that would carry a total or balance past the largest figure is
+// not applied: the row as it was is edited again, after the notice.
+int edit_within_money_limit(int (*edit)(int), int index, int arg) {
+    TextPosition at = get_text_position();
+    for (;;) {
+        int code = edit(arg);
+        if (!money_overflow) return code;
+        money_overflow = false;
+        reg = before_change;
+        // The scan code of the key that ended the edit goes with the change.
+        if (code == EDIT_KEY || code == EDIT_KEY_MARKED) read_key();
+        tell_total_too_large();
+        highlight_row(index, at.row - FIRST_REGISTER_LINE);
+        set_text_position(at.row, at.col);
+    }
+}
+
+int edit_row_amount_once(int a);
+int edit_opening_amount_once(int first_run);
+
 }  // namespace
 
 void shift_digits_left(char* field, int n) {
@@ -238,11 +269,28 @@ void blank_digits(char* field, int n) {
     for (int i = 0; i < n; ++i) field[i] = ' ';
 }
 
+void tell_total_too_large() {
+    static const PromptLine notice = {TOTAL_TOO_LARGE_NOTICE, nullptr, false, 79, nullptr};
+    ask_prompt(notice);
+}
+
 int edit_row_amount(int a) {
+    return edit_within_money_limit(edit_row_amount_once, a, a);
+}
+
+int edit_opening_amount(int first_run) {
+    return edit_within_money_limit(edit_opening_amount_once, 0, first_run);
+}
+
+namespace {
+
+int edit_row_amount_once(int a) {
     TextPosition at = get_text_position();
     AmountField f;
     load_field(f, reg.slots[a].amount);
+    const char mark_at_start = reg.slots[a].mark;
     run_dollars_field(f, a, at.row, at.col);
+    remember_before_change(a, mark_at_start);
 
     Entry& e = reg.slots[a];
     if (f.pending != EDIT_STORED) {
@@ -275,13 +323,15 @@ int edit_row_amount(int a) {
     return code;
 }
 
-int edit_opening_amount(int first_run) {
+int edit_opening_amount_once(int first_run) {
     TextPosition at = get_text_position();
     AmountField f;
     load_field(f, reg.slots[0].amount);
+    const char mark_at_start = reg.slots[0].mark;
     first_run_mode = first_run == 1;
     run_dollars_field(f, 0, at.row, at.col);
     first_run_mode = false;
+    remember_before_change(0, mark_at_start);
 
     Entry& e = reg.slots[0];
     const Money zero = make_money('+', 0, 0);
@@ -311,6 +361,8 @@ int edit_opening_amount(int first_run) {
     }
     return code;
 }
+
+}  // namespace
 
 int view_carry_over_row(int) {
     int pending = FIELD_STARTED;

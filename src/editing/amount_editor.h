@@ -23,6 +23,12 @@ int view_carry_over_row(int index);
 // EDIT_STORED).
 int edit_cents(char cents_text[3], char& pending_sign, int field_row, int cents_column, int index,
                bool& row_is_check, bool& mark_toggled);
+// A change that would carry a total or balance past the largest figure a
+// Money holds (money_overflow) is refused with this notice, and the row
+// stays as it was.
+inline constexpr char TOTAL_TOO_LARGE_NOTICE[] =
+    "  No total can pass 4,294,967,295.99: the row stays as it was.  Press any key.";
+void tell_total_too_large();
 // Digit fields of n places: typing moves the digits left, Backspace right,
 // and blank_digits empties the field.
 void shift_digits_left(char* field, int n);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "editing/amount_editor.h"
 #include "editing/check_number.h"
 #include "editing/comment.h"
 #include "editing/loop_view.h"
@@ -100,6 +101,10 @@ void delete_row(int top, int current, int last) {
         unhighlight_row(current, s);
         return;
     }
+    // A deletion that would carry a later total past the largest figure is refused.
+    static Register before;
+    before = reg;
+    money_overflow = false;
     // Take the amount out of every later balance before the rows move up.
     reg.slots[current].amount = make_money('+', 0, 0);
     recompute_balances_after(current - 1);
@@ -114,6 +119,13 @@ void delete_row(int top, int current, int last) {
         to.mark = from.mark;
         if (was_check && to.number != 0) --to.number;
         accumulate_row(TOTAL_COLUMN, i);
+    }
+    if (money_overflow) {
+        money_overflow = false;
+        reg = before;
+        tell_total_too_large();
+        unhighlight_row(current, s);
+        return;
     }
     --reg.entry_count;
     draw_page(top);

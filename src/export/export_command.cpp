@@ -1,26 +1,45 @@
 #include "export/export_command.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "export/export_writers.h"
+#include "options/command_options.h"
 #include "series/account_series.h"
 #include "series/series_reading.h"
 
 namespace {
 
-const char* const EXPORT_USAGE =
-    "usage: talveno export [--format=csv|ledger] [--account NAME] [DIR]\n";
-
-constexpr int STATUS_BAD = 2;
+enum { OPT_FORMAT = 256, OPT_ACCOUNT };
+const CommandOption EXPORT_OPTIONS[] = {
+    {OPT_FORMAT, "format", 0, "FORMAT",
+     "the form of the output: csv (the default), ledger,\n"
+     "beancount or qif (Formats, below)"},
+    {OPT_ACCOUNT, "account", 0, "NAME",
+     "the register's account in a journal or beancount file\n"
+     "(default Assets:Checking)"},
+    {OPTION_HELP, "help", 'h', nullptr, "print this help and exit"},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+const CommandHelp EXPORT = {
+    "export", "[--format=FORMAT] [--account NAME] [DIR]",
+    "Writes the whole account in DIR (default: the current directory) on standard\n"
+    "output, oldest file first, and changes nothing.\n",
+    EXPORT_OPTIONS,
+    "Formats:\n"
+    "  csv        every row as CSV\n"
+    "  ledger     a journal for ledger and hledger\n"
+    "  beancount  a beancount file ('*' marked rows, '!' the others)\n"
+    "  qif        a bank register in QIF for desktop money programs\n"
+    "\n"
+    "The journal forms date each row by its comment's MM/DD (or MM/DD/YY); see\n"
+    "man talveno for the year and for rows without a date.\n"};
 
 int usage_error(const char* what) {
-    std::fprintf(stderr, "talveno export: %s\n%s", what, EXPORT_USAGE);
-    return STATUS_BAD;
+    return command_usage_error(EXPORT, what, stderr);
 }
 
 // The whole text at once, so a failure leaves nothing half written unnoticed.
@@ -28,7 +47,7 @@ int write_out(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
         std::fprintf(stderr, "talveno export: cannot write the standard output\n");
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     return 0;
 }
@@ -36,38 +55,34 @@ int write_out(const std::string& text) {
 }  // namespace
 
 int export_command(int argc, char** argv) {
-    enum { OPT_FORMAT = 1, OPT_ACCOUNT, OPT_HELP };
-    static const option OPTIONS[] = {{"format", required_argument, nullptr, OPT_FORMAT},
-                                     {"account", required_argument, nullptr, OPT_ACCOUNT},
-                                     {"help", no_argument, nullptr, OPT_HELP},
-                                     {nullptr, 0, nullptr, 0}};
+    std::vector<ParsedOption> options;
+    int first = 0;
+    int parsed = parse_command_options(EXPORT, argc, argv, false, options, first, stderr);
+    if (parsed != -1) return parsed;
     std::string format = "csv";
     std::string account = DEFAULT_LEDGER_ACCOUNT;
     bool account_given = false;
-    optind = 0;  // a fresh scan: the front door may have used getopt already
-    opterr = 0;
-    for (;;) {
-        int c = getopt_long(argc, argv, "", OPTIONS, nullptr);
-        if (c == -1) break;
-        if (c == OPT_FORMAT) {
-            format = optarg;
-        } else if (c == OPT_ACCOUNT) {
-            account = optarg;
-            account_given = true;
-        } else if (c == OPT_HELP) {
-            std::fputs(EXPORT_USAGE, stdout);
-            return 0;
+    for (const ParsedOption& o : options) {
+        if (o.id == OPTION_HELP) return write_command_help(EXPORT, stdout, stderr);
+        if (o.id == OPT_FORMAT) {
+            format = o.value;
         } else {
-            return usage_error("unknown option or missing value");
+            account = o.value;
+            account_given = true;
         }
     }
-    if (format != "csv" && format != "ledger") return usage_error("--format takes csv or ledger");
-    if (account_given && format != "ledger")
-        return usage_error("--account goes with --format=ledger");
+    if (format != "csv" && format != "ledger" && format != "beancount" && format != "qif")
+        return usage_error("--format takes csv, ledger, beancount or qif");
+    if (account_given && format != "ledger" && format != "beancount")
+        return usage_error("--account goes with --format=ledger or --format=beancount");
     if (!valid_ledger_account(account))
         return usage_error("--account needs a name without tabs, double blanks or ';'");
-    if (argc - optind > 1) return usage_error("too many arguments");
-    std::string dir = optind < argc ? argv[optind] : ".";
+    if (format == "beancount" && !valid_beancount_account(account))
+        return usage_error(
+            "--account needs a beancount name: Assets:, Liabilities:, Equity:, Income: or "
+            "Expenses:, then parts of a capital letter or digit and letters, digits or '-'");
+    if (argc - first > 1) return usage_error("too many arguments");
+    std::string dir = first < argc ? argv[first] : ".";
 
     AccountSeries series;
     std::string error;
@@ -79,9 +94,11 @@ int export_command(int argc, char** argv) {
     std::string text;
     if (format == "csv") {
         text = export_csv_text(series);
-    } else if (export_ledger_text(series, account, text, error) != 0) {
+    } else if ((format == "ledger"      ? export_ledger_text(series, account, text, error)
+                : format == "beancount" ? export_beancount_text(series, account, text, error)
+                                        : export_qif_text(series, text, error)) != 0) {
         std::fprintf(stderr, "talveno export: %s\n", plain_text(error).c_str());
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     return write_out(text);
 }

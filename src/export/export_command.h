@@ -1,4 +1,4 @@
-// `talveno export [--format=csv|ledger] [--account NAME] [DIR]`: the whole
+// `talveno export [--format=csv|ledger|beancount|qif] [--account NAME] [DIR]`: the whole
 // series on standard output, oldest file first, changing nothing.
 #pragma once
 

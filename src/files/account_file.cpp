@@ -14,9 +14,6 @@
 
 namespace {
 
-const char* const MSG_OPEN = "\n\nCould not open file %s for account.  Please check file.";
-const char* const MSG_SPURIOUS = "\n\nSpurious file %s exists, please delete and start over.";
-
 // White space as formatted input knows it in the C locale; CR is one, so
 // CR LF and lone LF line ends read alike.
 bool is_space(int c) {
@@ -224,21 +221,36 @@ void scan_entry_fields(TextScanner& in, Entry& slot, int comment_width) {
 
 int parse_account_text(const std::string& text, size_t* rest_offset) {
     TextScanner in{&text, 0, false};
-    if (!read_word(in, reg.version, 4)) return EXIT_HEADER_LINE_1;
+    if (!read_word(in, reg.version, 4)) return EXIT_BAD_FIRST_HEADER_LINE;
     if (read_word(in, reg.prev_file, 12) && read_word(in, reg.next_file, 12)) skip_space(in);
 
     uint32_t count = 0;
     ReadResult got = read_unsigned(in, count, 16, 4);
-    if (got == READ_END) return EXIT_HEADER_LINE_2;
+    if (got == READ_END) return EXIT_BAD_SECOND_HEADER_LINE;
+    // A count ends at white space: more digits make a count no file holds,
+    // anything else leaves no count at all.
+    int count_status = got == READ_OK ? 0 : EXIT_BAD_SECOND_HEADER_LINE;
+    if (got == READ_OK && peek(in) >= 0 && !is_space(peek(in)))
+        count_status = peek(in) >= '0' && peek(in) <= '9' ? EXIT_NOT_A_SERIES_FILE
+                                                          : EXIT_BAD_SECOND_HEADER_LINE;
     if (got == READ_OK) {
         reg.entry_count = static_cast<uint16_t>(count);
         if (read_word(in, reg.last_date, 8) && read_word(in, reg.last_time, 8)) skip_space(in);
     }
     if (rest_offset) *rest_offset = in.pos;
-    if (reg.version[0] == '1') return EXIT_VERSION1_DECLINED;
+    const bool version1 = reg.version[0] == '1';
+    // A damaged header is not an empty account: names that are no names of
+    // the series (a name run into the next field, say) leave every later
+    // field out of place, and a count that is not a number reads as none.
+    // The names of a version-1 file are replaced by its conversion.
+    if (!version1 && (!is_series_name(reg.prev_file) || !is_series_name(reg.next_file)))
+        return EXIT_BAD_FIRST_HEADER_LINE;
+    if (count_status != 0) return count_status;
+    if (version1) return PARSE_VERSION1_TEXT;
 
-    // The slots end at 501; a file that claims more is not ours to guess at.
-    if (last_row() > ENTRY_SLOTS - 1) return EXIT_TOO_MANY_SLOTS;
+    // A file holds slots 0 to 499; an active file of 500 (its new-entry row
+    // beyond them) is full. A file that claims more is not ours to guess at.
+    if (reg.entry_count > FILE_CAPACITY) return EXIT_NOT_A_SERIES_FILE;
 
     for (int i = 0; i <= reg.entry_count && i < ENTRY_SLOTS; ++i) {
         if (in.eof_met) break;
@@ -256,7 +268,7 @@ int read_account_bytes(const char* name, std::string& out, bool for_update) {
     // checking.act is the file this run opened, wherever its link leads now.
     int status = read_whole_file(account_file_path(name).c_str(), out, how);
     if (status == READ_FILE_OK) return 0;
-    return status == READ_FILE_TOO_LARGE ? EXIT_TOO_MANY_SLOTS : EXIT_OPEN_FOR_ACCOUNT;
+    return status == READ_FILE_TOO_LARGE ? EXIT_NOT_A_SERIES_FILE : EXIT_CANNOT_OPEN_ACCOUNT;
 }
 
 namespace {
@@ -264,17 +276,17 @@ namespace {
 int load_file(const char* name, bool may_convert, std::string* version1_entries) {
     std::string text;
     int read_status = read_account_bytes(name, text, true);
-    if (read_status == EXIT_TOO_MANY_SLOTS) fatal_exit(read_status, MSG_SPURIOUS, name);
-    if (read_status != 0) fatal_exit(EXIT_OPEN_FOR_ACCOUNT, MSG_OPEN, name);
+    if (read_status == EXIT_NOT_A_SERIES_FILE) exit_with_status(read_status, name);
+    if (read_status != 0) exit_with_status(EXIT_CANNOT_OPEN_ACCOUNT, name);
     size_t rest = 0;
     int status = parse_account_text(text, &rest);
     if (status == 0) return LOAD_OK;
-    if (status != EXIT_VERSION1_DECLINED) fatal_exit(status, MSG_SPURIOUS, name);
+    if (status != PARSE_VERSION1_TEXT) exit_with_status(status, name);
     // A conversion writes the whole series, "checking.act" included, so
     // only the active file itself may be a version-1 account; the same
     // text under a closed file's name would replace the active file.
     if (!may_convert || std::strcmp(name, ACTIVE_FILE_NAME) != 0)
-        fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_SPURIOUS, name);
+        exit_with_status(EXIT_NOT_A_SERIES_FILE, name);
     if (version1_entries) *version1_entries = text.substr(rest);
     return LOAD_VERSION1;
 }

@@ -4,26 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "console/exit_status.h"
 #include "register/register.h"
-
-// Exit statuses of the file layer.
-constexpr int EXIT_OPEN_FOR_ACCOUNT = 11;
-constexpr int EXIT_HEADER_LINE_2 = 21;
-constexpr int EXIT_HEADER_LINE_1 = 31;
-constexpr int EXIT_TOO_MANY_SLOTS = 32;  // contents no file of the series can hold: a count
-                                         // beyond the slots, version-1 text as a closed file
-constexpr int EXIT_VERSION1_DECLINED = 41;
-constexpr int EXIT_CREATE_NEW_ACCOUNT = 12;
-constexpr int EXIT_SAVE_CREATE = 16;
-constexpr int EXIT_NEXT_FILE_MISSING = 66;
-constexpr int EXIT_NO_CHECK_NUMBER = 67;
-constexpr int EXIT_TOO_MANY_RECORDS = 59;
-constexpr int EXIT_RELOAD_AFTER_SAVE = 62;
 
 // The bytes of an account file: a regular file of at most 1 MiB, read whole.
 // for_update opens it for writing too, so that a file this user cannot write
-// is refused before it is shown. 0, EXIT_OPEN_FOR_ACCOUNT (errno set), or
-// EXIT_TOO_MANY_SLOTS for a file larger than any account file can be.
+// is refused before it is shown. 0, EXIT_CANNOT_OPEN_ACCOUNT (errno set), or
+// EXIT_NOT_A_SERIES_FILE for a file larger than any account file can be.
 int read_account_bytes(const char* name, std::string& out, bool for_update);
 
 // What load_account_file found in a file it could read.
@@ -36,10 +23,14 @@ constexpr int LOAD_VERSION1 = 1;  // version-1 text: converted or declined by th
 // for convert_version1_file. Every other failure ends the process.
 int load_account_file(const char* name, std::string* version1_entries = nullptr);
 
+// parse_account_text's result for version-1 text: not an exit status, but
+// a file for the conversion (or a refusal, where none may be converted).
+constexpr int PARSE_VERSION1_TEXT = -1;
+
 // Parses the bytes of an account file into the Register (no conversion,
-// no process exit). Returns 0 on success or the exit status the loader
-// would end with (31, 21, 32); version-1 text returns 41 after the header.
-// rest_offset receives where the entry lines start.
+// no process exit). Returns 0 on success, the exit status the loader would
+// end with (31, 21, 32), or PARSE_VERSION1_TEXT after the header of a
+// version-1 file. rest_offset receives where the entry lines start.
 int parse_account_text(const std::string& text, size_t* rest_offset);
 
 // Formats the Register as file bytes, slots 0..last_slot (at most the last

@@ -4,15 +4,8 @@
 
 #include <string>
 
+#include "console/exit_status.h"
 #include "files/file_names.h"  // ACCOUNT_LOCK_NAME: stays there, empty, between runs
-
-// Exit status when the account cannot be had: another process holds it, or
-// its lock cannot be taken at all (a lock file this user cannot open, a file
-// system without locks): the run never goes on unguarded.
-constexpr int EXIT_ACCOUNT_IN_USE = 13;
-// Exit status when an unfinished change left in the account (its intent
-// record) cannot be trusted or read: nothing of it is carried out.
-constexpr int EXIT_UNTRUSTED_CHANGE = 14;
 
 // Results of acquire_account_lock.
 constexpr int LOCK_ACQUIRED = 0;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const MSG_BACKUP_BLOCKED =
-    "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_UNFINISHED =
     "\n\nFile %s could not be put in place; the conversion will be finished at the next "
     "start.  Please check disk.";
@@ -27,6 +25,9 @@ void end_on_conversion_failure(Transaction& t, int result) {
     end_on_save_failure(result, MSG_UNFINISHED);
 }
 const char* const MSG_TOO_LARGE = "\n\nAccount file %s has too many entries to convert.";
+const char* const MSG_NAME_TAKEN =
+    "\n\n%s already exists; the account cannot be converted over it.  Please move it away "
+    "and start over.";
 
 // The slot as it stands before a load, so that a line the file cuts short
 // cannot leave fields of an entry from an earlier file of the series.
@@ -69,9 +70,16 @@ unsigned long version1_file_count(unsigned long n) {
 
 void convert_version1_entries(const std::string& entries_text, const char* name, unsigned long n) {
     if (version1_file_count(n) > CONVERT_MAX_FILES)
-        fatal_exit(EXIT_TOO_MANY_SLOTS, MSG_TOO_LARGE, name);
-    if (const char* blocked = blocked_backup_name())
-        fatal_exit(EXIT_SAVE_CREATE, MSG_BACKUP_BLOCKED, blocked);
+        fatal_exit(EXIT_NOT_A_SERIES_FILE, MSG_TOO_LARGE, name);
+    if (const char* blocked = blocked_backup_name()) exit_with_status(EXIT_CANNOT_SAVE, blocked);
+    // A closed file the series would be written over is not the
+    // conversion's to replace: its content would be kept nowhere.
+    for (unsigned long j = 1; j < version1_file_count(n); ++j) {
+        char closed[13];
+        closed_file_name(closed, j);
+        struct stat st;
+        if (lstat(closed, &st) == 0) fatal_exit(EXIT_CANNOT_SAVE, MSG_NAME_TAKEN, closed);
+    }
 
     std::snprintf(reg.version, sizeof reg.version, "%s", "2.00");
     std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s", name);

@@ -18,7 +18,6 @@
 
 namespace {
 
-const char* const MSG_CREATE = "\n\nCould not open file %s for account.  Please check disk.";
 const char* const MSG_WRITE = "\n\nCould not write file %s for account.  Please check disk.";
 const char* const MSG_UNFINISHED =
     "\n\nFile %s could not be put in place; the save will be finished at the next start.  "
@@ -26,9 +25,8 @@ const char* const MSG_UNFINISHED =
 const char* const MSG_NOT_DURABLE =
     "\n\nFile %s was saved, but the disk did not confirm it; the save may not be durable.  "
     "Please check disk.";
-const char* const MSG_UPDATE = "\n\nCould not open file %s for updating.  Please check disk.";
-const char* const MSG_SPURIOUS = "\n\nSpurious file %s exists, please delete and start over.";
-const char* const MSG_NO_NUMBER = "File has negative number of records??";
+const char* const MSG_TOTAL_TOO_LARGE =
+    "\n\nFile %s would carry a total past 4,294,967,295.99, so no save could be made.";
 
 // A walk longer than any series can be (999 closed files and the active
 // one) is following a loop in the links.
@@ -63,49 +61,49 @@ void put_back(const Snapshot& s) {
 int read_later_file(const char* name) {
     std::string text;
     int status = read_account_bytes(name, text, false);
-    if (status != 0) return status == EXIT_OPEN_FOR_ACCOUNT ? -1 : status;
+    if (status != 0) return status == EXIT_CANNOT_OPEN_ACCOUNT ? -1 : status;
     status = parse_account_text(text, nullptr);
     // Version-1 text met here is never converted over the files of the walk.
-    if (status == EXIT_VERSION1_DECLINED) status = EXIT_TOO_MANY_SLOTS;
+    if (status == PARSE_VERSION1_TEXT) status = EXIT_NOT_A_SERIES_FILE;
     return status;
 }
 
-[[noreturn]] void end_walk(Transaction& t, int status, const char* format, const char* name) {
+// The walk cannot go on: nothing is written, the Register goes back.
+int refuse_walk(Transaction& t, const Snapshot& before, int status, const char* message,
+                const char* reason, const char* name) {
     transaction_abandon(t);
-    if (std::strchr(format, '%')) fatal_exit(status, format, name);
-    fatal_exit(status, "%s", format);
+    put_back(before);
+    refuse_series_save(status, message, reason, name);
+    return SAVE_FAILED;
 }
 
 [[noreturn]] void end_failed_save() {
     int e = write_problem.error;
     bool while_writing = e == ENOSPC || e == EFBIG || e == EDQUOT || e == EIO;
-    fatal_exit(EXIT_SAVE_CREATE, while_writing ? MSG_WRITE : MSG_CREATE,
+    fatal_exit(EXIT_CANNOT_SAVE, while_writing ? MSG_WRITE : exit_message(EXIT_CANNOT_SAVE),
                write_problem.file.c_str());
 }
 
 }  // namespace
 
-void end_on_save_failure(int result, const char* unfinished_message) {
-    if (result == SAVE_FAILED) end_failed_save();
-    if (result == SAVE_NOT_DURABLE)
-        fatal_exit(EXIT_SAVE_CREATE, MSG_NOT_DURABLE, write_problem.file.c_str());
-    if (result == SAVE_UNFINISHED)
-        fatal_exit(EXIT_SAVE_CREATE,
-                   unfinished_message != nullptr ? unfinished_message : MSG_UNFINISHED,
-                   write_problem.file.c_str());
+SeriesRefusal series_refusal = {0, nullptr, nullptr};
+
+void refuse_series_save(int status, const char* message, const char* reason, const char* name) {
+    series_refusal = SeriesRefusal{status, message, reason};
+    write_problem.file = name;
+    write_problem.error = 0;
 }
 
-// Every file of a series is "checking.act" or "checking." followed by three digits,
-// in the current directory. A link read from a file names nothing else: a
-// damaged or planted one must not lead the walk to rewrite some other file.
-bool is_series_name(const char* name) {
-    if (std::strcmp(name, ACTIVE_FILE_NAME) == 0) return true;
-    const size_t prefix = sizeof SERIES_NAME_PREFIX - 1;
-    if (std::strlen(name) != prefix + 3 || std::strncmp(name, SERIES_NAME_PREFIX, prefix) != 0)
-        return false;
-    for (size_t i = prefix; i < prefix + 3; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
+void end_on_save_failure(int result, const char* unfinished_message) {
+    if (result == SAVE_FAILED && series_refusal.status != 0)
+        fatal_exit(series_refusal.status, series_refusal.message, write_problem.file.c_str());
+    if (result == SAVE_FAILED) end_failed_save();
+    if (result == SAVE_NOT_DURABLE)
+        fatal_exit(EXIT_CANNOT_SAVE, MSG_NOT_DURABLE, write_problem.file.c_str());
+    if (result == SAVE_UNFINISHED)
+        fatal_exit(EXIT_CANNOT_SAVE,
+                   unfinished_message != nullptr ? unfinished_message : MSG_UNFINISHED,
+                   write_problem.file.c_str());
 }
 
 void stamp_save_time() {
@@ -120,6 +118,7 @@ int transaction_add_register(Transaction& t, const char* name) {
 }
 
 int save_register_file(const char* name, const char* old_name, const char* bad_name) {
+    series_refusal.status = 0;
     Snapshot before;
     take_snapshot(before);
     Transaction t;
@@ -138,9 +137,10 @@ bool carry_over_of_register(CarryOver& out) {
     if (k > ENTRY_SLOTS - 1) k = ENTRY_SLOTS - 1;
     int numbered = k;
     while (numbered >= 0 && reg.slots[numbered].number == 0) --numbered;
-    if (numbered < 0) return false;
-    out = CarryOver{reg.slots[numbered].number, reg.slots[k].total, reg.slots[k].balance};
-    return true;
+    uint16_t number = numbered < 0 ? 0 : reg.slots[numbered].number;
+    if (k < 0) k = 0;
+    out = CarryOver{number, reg.slots[k].total, reg.slots[k].balance};
+    return numbered >= 0;
 }
 
 void take_carry_over(const CarryOver& carry) {
@@ -148,10 +148,15 @@ void take_carry_over(const CarryOver& carry) {
     reg.slots[0].total = carry.total;
     recompute_totals_after(0);
     recompute_balances_after(0);
-    renumber_checks_from(0, carry.number);
+    if (carry.number != 0) {
+        renumber_checks_from(0, carry.number);
+    } else {
+        reg.slots[0].number = 0;
+    }
 }
 
 int save_series(const char* name, const char* old_name, const char* bad_name) {
+    series_refusal.status = 0;
     Snapshot before;
     take_snapshot(before);
     Transaction t;
@@ -167,15 +172,24 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
             return SAVE_FAILED;
         }
         CarryOver carry;
-        if (!carry_over_of_register(carry))
-            end_walk(t, EXIT_NO_CHECK_NUMBER, MSG_NO_NUMBER, current);
+        carry_over_of_register(carry);
 
         std::snprintf(current, sizeof current, "%s", reg.next_file);
         is_active_file = std::strcmp(current, ACTIVE_FILE_NAME) == 0 ? 1 : 0;
         // A loop in the links would rewrite the same files for ever.
         bool repeated = !visited.insert(current).second || ++steps > MAX_WALK_STEPS;
-        if (repeated || !is_series_name(current) || !file_exists(current))
-            end_walk(t, EXIT_NEXT_FILE_MISSING, MSG_UPDATE, current);
+        if (repeated)
+            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING,
+                               exit_message(EXIT_NEXT_FILE_MISSING), "the links of the series loop",
+                               current);
+        if (!is_series_name(current))
+            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING,
+                               exit_message(EXIT_NEXT_FILE_MISSING), "not a file of this account",
+                               current);
+        if (!file_exists(current))
+            return refuse_walk(t, before, EXIT_NEXT_FILE_MISSING,
+                               exit_message(EXIT_NEXT_FILE_MISSING), "the file is missing",
+                               current);
         int status = read_later_file(current);
         if (status < 0) {
             write_problem.file = current;
@@ -184,8 +198,16 @@ int save_series(const char* name, const char* old_name, const char* bad_name) {
             put_back(before);
             return SAVE_FAILED;
         }
-        if (status != 0) end_walk(t, status, MSG_SPURIOUS, current);
+        if (status != 0)
+            return refuse_walk(t, before, status, exit_message(status), "the file is damaged",
+                               current);
+        money_overflow = false;
         take_carry_over(carry);
+        if (money_overflow) {
+            money_overflow = false;
+            return refuse_walk(t, before, EXIT_CANNOT_SAVE, MSG_TOTAL_TOO_LARGE,
+                               "a total would pass 4,294,967,295.99", current);
+        }
     }
     int result = transaction_add_register(t, current);
     if (result == WRITE_OK) result = transaction_commit(t, old_name, bad_name);

@@ -24,10 +24,24 @@ int save_register_file(const char* name, const char* old_name, const char* bad_n
 // Saves the open file and, for a closed file, every later file of the series
 // up to "checking.act", as one change. Afterwards the Register holds the
 // active file; on SAVE_FAILED it is as it was before the call. An I/O error
-// reading a later file is a failed save like any other. A broken
-// series (a missing next file, no check number, a damaged later file) still
-// ends the process with its status, before anything is written.
+// reading a later file is a failed save like any other; so is a broken
+// series (series_refusal says why). A closed file without any check number
+// hands on none: the later files keep their numbers.
 int save_series(const char* name, const char* old_name, const char* bad_name);
+
+// Why the last SAVE_FAILED was the series' own refusal, not the disk's: a
+// later file missing or not of the series (66), a damaged later file (21,
+// 31, 32), or a total a later file would carry past the largest figure (16).
+// Nothing is written then either. status is what a run that cannot go on
+// ends with; 0 when the disk refused the save.
+struct SeriesRefusal {
+    int status;
+    const char* message;  // the message of that end, "%s" the file
+    const char* reason;   // the same in a few words, for the prompt line
+};
+extern SeriesRefusal series_refusal;
+// Sets series_refusal and write_problem.file (name) for a refusal.
+void refuse_series_save(int status, const char* message, const char* reason, const char* name);
 
 // Ends the process with status 16 and the message for a save's result other
 // than SAVE_OK: unfinished_message (a "%s" for the file) says what the next
@@ -42,10 +56,11 @@ struct CarryOver {
     Money balance;
 };
 // The carry-over of the Register, a closed file; false when no row of it
-// has a check number.
+// has a check number (out.number is then 0, "no number").
 bool carry_over_of_register(CarryOver& out);
 // Row 0 of the Register, the next file, takes the carry-over; the totals,
-// balances and check numbers after it follow.
+// balances and check numbers after it follow (with number 0, the numbers
+// stay as they are: there is none to continue from).
 void take_carry_over(const CarryOver& carry);
 
 // Writes bytes to path through a temporary file in the same directory,
@@ -57,6 +72,3 @@ bool file_exists(const char* name);
 // True when new files can be made and renamed in the directory of name, as
 // every save needs (a directory can be read-only while its files are not).
 bool account_directory_writable(const char* name);
-// True for "checking.act" and "checking." followed by three digits: the only
-// names a link read from a file may lead to.
-bool is_series_name(const char* name);

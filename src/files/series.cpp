@@ -1,5 +1,6 @@
 #include "files/series.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,8 +19,6 @@ namespace {
 constexpr int LAST_SLOT = FILE_CAPACITY - 1;
 // Extensions hold three digits: checking.999 is the last file a series can close.
 constexpr int LAST_FILE_NUMBER = 999;
-constexpr const char* UPDATE_FAILED =
-    "\n\nCould not open file %s for updating.  Please check disk.";
 
 // The last check number written at or before `row`, or 0 when no slot has one.
 uint16_t last_check_number(int row) {
@@ -71,6 +70,19 @@ void closed_file_name(char out[13], unsigned long number) {
     std::snprintf(out, 13, "%.12s", name);
 }
 
+bool last_closed_file_here(char name[13]) {
+    DIR* dir = opendir(".");
+    if (!dir) return false;
+    name[0] = '\0';
+    while (const dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ACTIVE_FILE_NAME) == 0 || !is_series_name(e->d_name)) continue;
+        // Same length and prefix: the names order as their numbers.
+        if (std::strcmp(e->d_name, name) > 0) std::snprintf(name, 13, "%.12s", e->d_name);
+    }
+    closedir(dir);
+    return name[0] != '\0';
+}
+
 int next_file_number() {
     const char* dot = std::strchr(reg.prev_file, '.');
     int n = 0;
@@ -100,7 +112,7 @@ int step_to_next_slot(int& index) {
         ++index;
         return STEP_MOVED;
     }
-    if (index > LAST_SLOT) fatal_exit(EXIT_TOO_MANY_RECORDS, "Too many records in this file.");
+    if (index > LAST_SLOT) exit_with_status(EXIT_TOO_MANY_RECORDS);
     return is_active_file == 1 ? STEP_FILE_FULL : STEP_STAYED;
 }
 
@@ -118,10 +130,10 @@ void drop_last_slot_amount() {
 }
 
 int close_full_file(int current_index) {
+    series_refusal.status = 0;
+    // 0 when no row carries a check number: the carry-over row then has none
+    // either, and the new-entry row keeps the number it offered.
     uint16_t carried_number = last_check_number(LAST_SLOT);
-    if (carried_number == 0) {
-        fatal_exit(EXIT_NO_CHECK_NUMBER, "File has negative number of records??");
-    }
     char closed_name[13];
     closed_file_name(closed_name, static_cast<unsigned long>(next_file_number()));
 
@@ -131,20 +143,24 @@ int close_full_file(int current_index) {
     char earlier_name[13] = "";
     std::string earlier_text;
     if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && !is_series_name(reg.prev_file)) {
-        fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, reg.prev_file);
+        refuse_series_save(EXIT_NEXT_FILE_MISSING, exit_message(EXIT_NEXT_FILE_MISSING),
+                           "not a file of this account", reg.prev_file);
+        return SAVE_FAILED;
     }
     if (std::strcmp(reg.prev_file, ACTIVE_FILE_NAME) != 0 && file_exists(reg.prev_file)) {
         std::snprintf(earlier_name, sizeof earlier_name, "%s", reg.prev_file);
         std::string text;
         int read_status = read_account_bytes(earlier_name, text, false);
-        if (read_status == EXIT_OPEN_FOR_ACCOUNT) {
+        if (read_status == EXIT_CANNOT_OPEN_ACCOUNT) {
             // A disk that cannot be read fails the continuation like a save.
             write_problem.file = earlier_name;
             write_problem.error = errno;
             return SAVE_FAILED;
         }
         if (read_status != 0 || !relink_text(text, closed_name, earlier_text)) {
-            fatal_exit(EXIT_NEXT_FILE_MISSING, UPDATE_FAILED, earlier_name);
+            refuse_series_save(EXIT_NEXT_FILE_MISSING, exit_message(EXIT_NEXT_FILE_MISSING),
+                               "the file is damaged", earlier_name);
+            return SAVE_FAILED;
         }
     }
 
@@ -189,6 +205,12 @@ int close_full_file(int current_index) {
     s[1].mark = s[0].mark;
     // The check after 9999 is 0, as for every new-entry row.
     s[1].number = static_cast<uint16_t>(s[0].number + 1 == 10000 ? 0 : s[0].number + 1);
+    // Without checks, the number the new-entry row offered (slot 500 holds
+    // it once slot 499 is completed), or 1 when none was ever offered.
+    if (carried_number == 0) {
+        uint16_t offered = reg.slots[LAST_SLOT + 1].number;
+        s[1].number = offered != 0 ? offered : 1;
+    }
     std::snprintf(s[1].comment, sizeof s[1].comment, "%s", " ");
 
     reg.entry_count = 1;

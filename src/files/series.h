@@ -25,10 +25,14 @@ void drop_last_slot_amount();
 // before it, and saves a new active file that starts with the carry-over and
 // a new-entry row, all as one change; the Register then holds the new active
 // file. Every refusal is settled (closing_refusal) before this is called.
-// A SAVE_ result; on SAVE_FAILED every file and the Register are as before.
+// A SAVE_ result; on SAVE_FAILED every file and the Register are as before
+// (series_refusal says when a link to the closed file before it is broken).
 int close_full_file(int current_index);
 // file_number of the next file to close, from the active file's prev_file.
 int next_file_number();
+// The closed file of the highest number in the directory ("checking.NNN")
+// into name; false when there is none.
+bool last_closed_file_here(char name[13]);
 // "checking." and number as three digits; number is at most 999.
 void closed_file_name(char out[13], unsigned long number);
 // The closed file's text with its next_file pointing at next: line 1 written

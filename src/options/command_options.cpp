@@ -110,7 +110,11 @@ int write_command_help(const CommandHelp& command, std::FILE* out, std::FILE* er
     if (!heads.empty()) std::fputs("\nOptions:\n", out);
     size_t i = 0;
     for (const CommandOption* o = command.options; o->id != 0; ++o, ++i) {
-        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), heads[i].c_str(), o->help);
+        // A help of several lines goes on under its first line.
+        std::string help = o->help;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, width + 4, ' ');
+        std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), heads[i].c_str(), help.c_str());
     }
     if (command.notes != nullptr) std::fprintf(out, "\n%s", command.notes);
     return output_written(command, out, err);

@@ -16,7 +16,7 @@ struct CommandOption {
     const char* long_name;  // "mark" for --mark
     char short_name;        // 'i' for -i, or 0
     const char* value;      // "AMOUNT" when it takes a value; nullptr for a flag
-    const char* help;       // one line
+    const char* help;       // one line (or a few, split by '\n')
 };
 
 // A command as --help shows it.

@@ -84,10 +84,8 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
         }
         if (!only_marks_and_balances_changed(file, reg, error)) return MARK_FAILED;
         if (!file.active) {
-            if (!carry_over_of_register(carry)) {
-                error = file.name + ": a closed file without a check number cannot be saved";
-                return MARK_FAILED;
-            }
+            // Without a check number, none is carried: the later files keep theirs.
+            carry_over_of_register(carry);
             carrying = true;
         }
         stamp_save_time();

@@ -31,17 +31,6 @@ namespace {
 constexpr long DAYS_BEFORE_ROW = 3;
 constexpr long DAYS_AFTER_ROW = 10;
 
-long day_number(const CalendarDate& d) {
-    // Days from the civil date (the proleptic Gregorian calendar).
-    long y = d.year - (d.month <= 2 ? 1 : 0);
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long mp = (d.month + 9) % 12;
-    long doy = (153 * mp + 2) / 5 + d.day - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
 bool marked(const Entry& e) {
     return e.mark != ' ';
 }

@@ -27,16 +27,6 @@ size_t flat_index(const Pairing& p, const RowRef& r) {
 constexpr long DAYS_BEFORE_ROW = 3;
 constexpr long DAYS_AFTER_ROW = 10;
 
-long day_number(const CalendarDate& d) {
-    long y = d.year - (d.month <= 2 ? 1 : 0);
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long mp = (d.month + 9) % 12;
-    long doy = (153 * mp + 2) / 5 + d.day - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
 // Whether a row without a check number may pair with the item by its
 // dates, and whether the pair is then certain.
 bool dates_fit(const AccountSeries& series, const RowRef& r, const StatementItem& item,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "files/account_file.h"
 #include "files/account_lock.h"
 #include "files/transaction.h"
@@ -138,7 +139,7 @@ void save(Session& s) {
     AccountSeries now;
     std::string read_error;
     if (read_account_series(".", now, read_error) != 0)
-        fatal_exit(EXIT_SAVE_CREATE, "\n\n%s", read_error.c_str());
+        fatal_exit(EXIT_CANNOT_SAVE, "\n\n%s", read_error.c_str());
     now.dir = s.series->dir;
     bool written = !same_rows(*s.series, now);
     if (written) {
@@ -361,7 +362,7 @@ void reconcile_screen_loop(AccountSeries& series, Statement& statement) {
 }
 
 int run_reconcile_screen(AccountSeries& series, Statement& statement) {
-    if (!console_start_terminal()) return 2;
+    if (!console_start_terminal()) return EXIT_REFUSED;
     printer_use_cups();
     reconcile_screen_loop(series, statement);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+bool money_overflow = false;
+
 namespace {
 
 char flip(char sign) {
@@ -15,21 +17,23 @@ Money add_money(Money v, Money a) {
     r.sign = v.sign;
     if (v.sign == a.sign) {
         uint16_t cents = static_cast<uint16_t>(v.cents + a.cents);
-        uint32_t dollars = v.dollars + a.dollars;
+        uint64_t dollars = static_cast<uint64_t>(v.dollars) + a.dollars;
         if (cents > 99) {
             cents = static_cast<uint16_t>(cents - 100);
             dollars += 1;
         }
-        r.dollars = dollars;
+        if (dollars > UINT32_MAX) money_overflow = true;
+        r.dollars = static_cast<uint32_t>(dollars);
         r.cents = cents;
         return r;
     }
-    // Differences are taken as signed 32-bit dollars and signed 16-bit cents;
-    // negation goes through unsigned so that no step is undefined.
-    int32_t dollars = static_cast<int32_t>(v.dollars - a.dollars);
+    // Dollars are subtracted in 64 bits, so that a figure of 2^31 dollars or
+    // more (a file may hold one) never turns negative; the cents as signed
+    // 16-bit, as ever.
+    int64_t dollars = static_cast<int64_t>(v.dollars) - static_cast<int64_t>(a.dollars);
     int16_t cents = static_cast<int16_t>(v.cents - a.cents);
     if (dollars < 0) {
-        dollars = static_cast<int32_t>(0u - static_cast<uint32_t>(dollars));
+        dollars = -dollars;
         cents = static_cast<int16_t>(-cents);
         r.sign = flip(r.sign);
     }

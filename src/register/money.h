@@ -14,6 +14,11 @@ struct Money {
 // m with its fields given.
 Money make_money(char sign, uint32_t dollars, uint16_t cents);
 
+// The largest figure a Money holds is 4,294,967,295.99. add_money sets this
+// when a sum passes it (the stored figure then is not the sum); whoever must
+// refuse such a change clears it first and reads it after.
+extern bool money_overflow;
+
 // v + a, exact to the cent; the one sum of the program.
 Money add_money(Money v, Money a);
 // The amount with the other sign.

@@ -22,9 +22,9 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
     std::string text;
     // Bounded as the program bounds it, with the program's status.
     int read_status = read_account_bytes(path.c_str(), text, false);
-    if (read_status == EXIT_TOO_MANY_SLOTS) {
+    if (read_status == EXIT_NOT_A_SERIES_FILE) {
         error = path + ": larger than any account file can be (1 MiB)";
-        return EXIT_TOO_MANY_SLOTS;
+        return EXIT_NOT_A_SERIES_FILE;
     }
     if (read_status != 0) {
         error = path + ": cannot be read: " +
@@ -37,7 +37,7 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
     reset_register_for_load();
     is_active_file = active ? 1 : 0;
     int status = parse_account_text(text, nullptr);
-    if (status == EXIT_VERSION1_DECLINED) {
+    if (status == PARSE_VERSION1_TEXT) {
         error = path + ": a version-1 account file; open it once in talveno to convert it";
         return SERIES_BAD;
     }

@@ -28,7 +28,7 @@ constexpr int SERIES_BAD = 2;
 
 // Reads checking.act in dir and the closed files before it through their
 // prev_file links. Only names of the series are followed. 0, or SERIES_BAD
-// or EXIT_TOO_MANY_SLOTS with a one-line message in error; the Register is left holding the last
+// or EXIT_NOT_A_SERIES_FILE with a one-line message in error; the Register is left holding the last
 // file read.
 int read_account_series(const std::string& dir, AccountSeries& out, std::string& error);
 

@@ -127,7 +127,7 @@ std::vector<Operation> operations() {
                        open_as("checking.act");
                        return 0;
                    },
-                   EXIT_SAVE_CREATE});
+                   EXIT_CANNOT_SAVE});
     ops.push_back({"creation of a new account",
                    {},
                    [] {},
@@ -140,7 +140,7 @@ std::vector<Operation> operations() {
                        create_new_account("checking.act");
                        return 0;
                    },
-                   EXIT_CREATE_NEW_ACCOUNT});
+                   EXIT_CANNOT_CREATE_ACCOUNT});
     return ops;
 }
 
@@ -283,7 +283,7 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
         // A file that cannot be written is refused when it is opened.
         bool loads_first = std::strcmp(op.what, "conversion of a version-1 file") == 0;
         if (loads_first) {
-            expect_refused(op, end, before, EXIT_OPEN_FOR_ACCOUNT, "Please check file.");
+            expect_refused(op, end, before, EXIT_CANNOT_OPEN_ACCOUNT, "Please check file.");
         } else {
             expect_refused(op, end, before, op.status, told(op, "the disk is read-only"));
         }
@@ -403,7 +403,7 @@ TEST_F(FailingDisk, DiskFullAtEachWriteOfASeriesChange) {
         int failed;  // the status of a refused change
     };
     for (const Sweep sweep :
-         {Sweep{1, SAVE_FAILED}, Sweep{2, SAVE_FAILED}, Sweep{3, EXIT_SAVE_CREATE}}) {
+         {Sweep{1, SAVE_FAILED}, Sweep{2, SAVE_FAILED}, Sweep{3, EXIT_CANNOT_SAVE}}) {
         for (bool without_links : {false, true}) {
             Operation op = operations()[sweep.operation];
             SCOPED_TRACE(std::string(op.what) + (without_links ? ", without links" : ""));
@@ -478,7 +478,7 @@ TEST_F(FailingDisk, QuitWhoseSaveIsCutShortAtEachWrite) {
         const Files now = files_here();
         if (record_left) {
             ++unfinished;
-            EXPECT_EQ(run.status, EXIT_SAVE_CREATE) << "the run went on over a half-done change";
+            EXPECT_EQ(run.status, EXIT_CANNOT_SAVE) << "the run went on over a half-done change";
             EXPECT_EQ(now, after);
         } else if (run.status == 50) {
             ++refused;

@@ -155,23 +155,58 @@ TEST(ProgramStart, ADirectoryThatCannotBeWrittenEndsWith11BeforeTheRegister) {
     EXPECT_EQ(screen.find("Check Num."), std::string::npos) << screen;
 }
 
-// An active file that claims 500 rows puts the highlight on slot 500; the
-// first key handled there ends the run through the save question.
-TEST(MainLoop, QuitsWhenTheHighlightReachesSlot500) {
-    std::string file = account_file_text(rows_for(500, true), true);
-    for (char answer : {'n', 'y'}) {
+// An active file of 500 rows holds its new-entry row in slot 500, as a file
+// may: the highlight went there and the first finished row ended the run
+// with 59. It is a full file: the closing is offered at once, as after its
+// 500th row, and on no slot 499 is the new-entry row again.
+TEST(MainLoop, RegressFullActiveFileIsOfferedTheClosing) {
+    std::vector<FileRow> rows = rows_for(500, true);
+    rows.back() = {' ', 500, '+', 0, 0};
+    const std::string file = account_file_text(rows, true);
+    auto run = [&](const std::string& keys) {
         Scenario s;
         s.files["checking.act"] = file;
-        s.keys = keys_from(std::string("x{F10}") + answer);
-        ScenarioResult r = run_scenario(s);
-        ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.exit_status, 0) << answer;
-        EXPECT_EQ(r.row(25), std::string(80, ' '));
-        EXPECT_EQ(r.files.count("checking.old"), answer == 'y' ? 1u : 0u) << answer;
-        if (answer == 'n') {
-            EXPECT_EQ(r.files["checking.act"], file);
-        }
-    }
+        s.keys = keys_from(keys);
+        s.date = "06/16/90";
+        s.time = "09:05:07";
+        return run_scenario(s);
+    };
+    ScenarioResult asked = run("x");
+    ASSERT_TRUE(asked.exited);
+    EXPECT_EQ(asked.exit_status, KEYS_EXHAUSTED_STATUS);
+    EXPECT_EQ(asked.row(25).substr(0, 77),
+              "  This file is full with the maximum number of records.  Press C to continue.");
+    EXPECT_TRUE(asked.highlighted(23, 32)) << asked.ascii_screen();
+    EXPECT_EQ(asked.cells(23, 6, 9), "0499");
+
+    ScenarioResult closed = run("xcy");
+    ASSERT_TRUE(closed.exited);
+    EXPECT_EQ(closed.exit_status, KEYS_EXHAUSTED_STATUS);
+    ASSERT_EQ(closed.files.count("checking.001"), 1u) << closed.ascii_screen();
+    EXPECT_EQ(closed.files["checking.001"].substr(35, 6), " 500  ");
+    EXPECT_EQ(closed.files["checking.old"], file);
+    EXPECT_EQ(closed.files["checking.act"],
+              crlf("2.00  checking.001  checking.act \n"
+                   "   1   06/16/90   09:05:07\n"
+                   "\" \"499  \"+\"0.0  \"-\"399.0  \"+\"0.0  \"Carry-over.        \" \n"
+                   "\" \"500  \"+\"0.0  \"-\"399.0  \"+\"0.0  \"                   \" \n"));
+    EXPECT_EQ(closed.cells(7, 6, 9), "0500");
+    EXPECT_TRUE(closed.highlighted(7, 32));
+
+    ScenarioResult kept = run("xcn{ESC}qyn");
+    ASSERT_TRUE(kept.exited);
+    EXPECT_EQ(kept.exit_status, 0);
+    EXPECT_EQ(kept.files, (std::map<std::string, std::string>{{"checking.act", file}}));
+    ScenarioResult shown = run("xcn");
+    EXPECT_TRUE(shown.highlighted(23, 32)) << shown.ascii_screen();
+    EXPECT_EQ(shown.cells(23, 6, 9), "0499");
+    // Declined, the file's 500th row stays (as the new-entry row's amount), and
+    // a save keeps it: only an amount just typed is dropped.
+    EXPECT_EQ(shown.cells(23, 26, 36), "      1.00-") << shown.ascii_screen();
+    ScenarioResult saved = run("xcn{ESC}33y");
+    ASSERT_TRUE(saved.exited);
+    EXPECT_NE(saved.files["checking.act"].find("\" \"499  \"-\"1.0  "), std::string::npos)
+        << saved.files["checking.act"];
 }
 
 TEST(MainLoop, QuitAsksTheSaveQuestionOfTheOpenFile) {

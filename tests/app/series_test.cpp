@@ -13,6 +13,7 @@
 
 #include "app/file_full.h"
 #include "app/main_loop.h"
+#include "app/save_notice.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/headless.h"
@@ -352,48 +353,99 @@ TEST_F(Series, SavingTheFirstClosedFileUpdatesEveryLaterFile) {
     EXPECT_TRUE(money_equal(reg.slots[1].balance, add_money(active_balance, less)));
 }
 
+// A first file kept without check numbers ended with 67 at the closing,
+// before anything was written. It closes now: the carry-over row has no
+// number, and the new-entry row keeps the one it offered (1 when it never
+// offered one).
+TEST_F(Series, RegressFullFileWithoutCheckNumbersIsClosed) {
+    for (int number : {101, 0}) {
+        const uint16_t offered = static_cast<uint16_t>(number);
+        SCOPED_TRACE(offered);
+        for (const std::string& name : files_here()) std::filesystem::remove(name);
+        headless_reset();
+        start_account();
+        reg.slots[1].number = offered;
+        type_rows(1, LAST, false);
+        write_file("checking.act", "the file as it was");
+        highlight_last_slot();
+        continue_in_new_file(loop_view);
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_EQ(loop_view.current_index, 1);
+        EXPECT_EQ(files_here(),
+                  (std::vector<std::string>{"checking.001", "checking.act", "checking.old"}));
+        EXPECT_EQ(reg.slots[0].number, 0);
+        EXPECT_EQ(reg.slots[1].number, offered != 0 ? offered : 1);
+        load_file("checking.act");
+        EXPECT_STREQ(reg.prev_file, "checking.001");
+        EXPECT_EQ(reg.entry_count, 1);
+        EXPECT_EQ(reg.slots[0].number, 0);
+        EXPECT_EQ(reg.slots[1].number, offered != 0 ? offered : 1);
+        load_file("checking.001");
+        EXPECT_EQ(reg.entry_count, 500);
+        for (int i = 0; i < 500; ++i) ASSERT_EQ(reg.slots[i].number, 0) << i;
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void()> arrange;  // after the full first file is in the Register
-    int status;
-    const char* message;
+    const char* told;               // on the prompt line while it waits for the key
 };
 
-TEST_F(Series, RefusedContinuationWritesNothing) {
+// A broken link to the closed file before the full one ended the run (66). It
+// is a refused save now: told on the prompt line, nothing written, the full
+// file kept with slot 499 empty again, and a quit without a save ends with 66.
+TEST_F(Series, RegressRefusedContinuationWritesNothingAndKeepsTheFile) {
     const RefusalCase cases[] = {
-        {"no_check_number_in_the_file",
-         [] {
-             start_account();
-             type_rows(1, LAST, false);
-         },
-         EXIT_NO_CHECK_NUMBER, "File has negative number of records\\?\\?"},
         {"earlier_closed_file_unreadable",
          [] {
              std::strcpy(reg.prev_file, "checking.001");
              write_file("checking.001", "");
          },
-         EXIT_NEXT_FILE_MISSING,
-         "Could not open file checking\\.001 for updating\\.  Please check disk\\."},
+         "  Not saved: checking.001: the file is damaged.  Press any key."},
         {"earlier_file_outside_the_series",
          [] {
              std::strcpy(reg.prev_file, "victim");
              write_file("victim", "2.00  checking.act  checking.act \r\nnot an account\r\n");
          },
-         EXIT_NEXT_FILE_MISSING,
-         "Could not open file victim for updating\\.  Please check disk\\."},
+         "  Not saved: victim: not a file of this account.  Press any key."},
     };
+    const std::string dump = dir.path() + ".dump";
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("checking.001");
+        headless_reset();
         full_first_file();
         write_file("checking.old", "older");
         c.arrange();
         const std::vector<std::string> before = files_here();
-        EXPECT_EXIT(continue_in_new_file(loop_view), ::testing::ExitedWithCode(c.status),
-                    c.message);
+        const std::string typed = format_account_text(LAST - 1);
+
+        EXPECT_EXIT(
+            {
+                headless_dump_on_exit(dump);
+                continue_in_new_file(loop_view);
+            },
+            ::testing::ExitedWithCode(KEYS_EXHAUSTED_STATUS), "");
+        EXPECT_EQ(read_file(dump).substr(24 * 81, 80),
+                  std::string(c.told) + std::string(80 - std::strlen(c.told), ' '));
+        std::filesystem::remove(dump);
+
+        headless_type("z");
+        continue_in_new_file(loop_view);
+        EXPECT_EQ(headless_keys_left(), 0);
+        EXPECT_EQ(series_refusal.status, EXIT_NEXT_FILE_MISSING);
+        EXPECT_EQ(quit_status(), EXIT_NEXT_FILE_MISSING);
+        EXPECT_STREQ(loop_view.file_name, "checking.act");
+        EXPECT_EQ(loop_view.current_index, LAST);
+        EXPECT_EQ(is_active_file, 1);
+        EXPECT_EQ(reg.entry_count, LAST);
+        EXPECT_TRUE(money_equal(reg.slots[LAST].amount, make_money('+', 0, 0)));
+        EXPECT_EQ(format_account_text(LAST - 1), typed);
         EXPECT_EQ(files_here(), before);
         EXPECT_EQ(read_file("checking.act"), on_disk_before);
         EXPECT_EQ(read_file("checking.old"), "older");
+        last_save_failed = false;
     }
 }
 

@@ -220,6 +220,13 @@ TEST_F(AccountGuardBinary, ReadersRefuseAFileOverOneMebibyte) {
     EXPECT_EQ(exported.out, "");
     Ended reconciled = run_binary({"reconcile", outside.path() + "/stmt.csv"});
     EXPECT_EQ(reconciled.status, 32) << reconciled.err;
+    // checks keeps its own statuses: 2 for a series it cannot read.
+    Ended checked = run_binary({"checks"});
+    EXPECT_EQ(checked.status, 2) << checked.err;
+    EXPECT_NE(checked.err.find("checking.act: larger than any account file can be (1 MiB)"),
+              std::string::npos)
+        << checked.err;
+    EXPECT_EQ(checked.out, "");
 }
 
 // A child holding the series lock of the current directory until stopped.
@@ -268,6 +275,11 @@ TEST_F(AccountGuardBinary, ReadersWaitForASaveOnly) {
         EXPECT_EQ(reconciled.status, 2);
         EXPECT_NE(reconciled.err.find("a save of the account is being made"), std::string::npos)
             << reconciled.err;
+        Ended checked = run_binary({"checks"});
+        EXPECT_EQ(checked.status, 2);
+        EXPECT_NE(checked.err.find("a save of the account is being made"), std::string::npos)
+            << checked.err;
+        EXPECT_EQ(checked.out, "");
     }
     {
         SeriesHolder reader(false);
@@ -313,15 +325,22 @@ TEST_F(AccountGuardBinary, TextFromTheAccountNeverReachesTheTerminalRaw) {
     write_file("checking.act",
                series_file_text("\x1b[2J\x1b[H", "checking.act", true, 2, 101, 500));
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"export"},
+         {std::vector<std::string>{"export"}, std::vector<std::string>{"checks"},
           std::vector<std::string>{"reconcile", outside.path() + "/stmt.csv"}}) {
+        // A header naming no file of the series is damage, refused as such.
         Ended refused = run_binary(args);
         EXPECT_EQ(refused.status, 2) << args[0];
-        EXPECT_NE(refused.err.find("its previous file \"?[2J?[H\" is not a file of the series"),
+        EXPECT_NE(refused.err.find("checking.act: not an account file of this program"),
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << args[0];
     }
+
+    // A path named with escape sequences is shown plain in the message.
+    Ended missing = run_binary({"reconcile", outside.path() + "/\x1b[2Jnov.csv"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("?[2Jnov.csv"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -109,8 +109,28 @@ TEST(Binary, CommandLinesWithoutATerminal) {
          ""},
         {{"export", "--help"},
          0,
-         "usage: talveno export [--format=csv|ledger] [--account NAME] [DIR]\n",
+         "Usage: talveno export [--format=FORMAT] [--account NAME] [DIR]\n"
+         "\n"
+         "Writes the whole account in DIR (default: the current directory) on standard\n"
+         "output, oldest file first, and changes nothing.\n"
+         "\n"
+         "Options:\n"
+         "      --format FORMAT  the form of the output: csv (the default), ledger,\n"
+         "                       beancount or qif (Formats, below)\n"
+         "      --account NAME   the register's account in a journal or beancount file\n"
+         "                       (default Assets:Checking)\n"
+         "  -h, --help           print this help and exit\n"
+         "\n"
+         "Formats:\n"
+         "  csv        every row as CSV\n"
+         "  ledger     a journal for ledger and hledger\n"
+         "  beancount  a beancount file ('*' marked rows, '!' the others)\n"
+         "  qif        a bank register in QIF for desktop money programs\n"
+         "\n"
+         "The journal forms date each row by its comment's MM/DD (or MM/DD/YY); see\n"
+         "man talveno for the year and for rows without a date.\n",
          ""},
+        {{"checks", "--help"}, 0, "CHECKS", ""},
         {{"--bogus"}, 2, "", std::string("talveno: unknown option '--bogus'\n") + HINT},
         {{"--bogus=1"}, 2, "", std::string("talveno: unknown option '--bogus'\n") + HINT},
         {{"-x"}, 2, "", std::string("talveno: unknown option '-x'\n") + HINT},
@@ -143,7 +163,11 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         for (const std::string& w : c.words) shown += " [" + w + "]";
         Outcome r = run_binary(c.words);
         EXPECT_EQ(r.status, c.status) << shown;
-        if (c.out == "HELP") {
+        if (c.out == "CHECKS") {
+            EXPECT_EQ(r.out.rfind("Usage: talveno checks [--as-of MM/DD/YYYY] [DIR]\n", 0), 0u)
+                << shown << "\n"
+                << r.out;
+        } else if (c.out == "HELP") {
             EXPECT_EQ(r.out.rfind("Usage: talveno [DIR]\n", 0), 0u) << shown << "\n" << r.out;
             EXPECT_NE(r.out.find("man talveno"), std::string::npos) << shown;
         } else {

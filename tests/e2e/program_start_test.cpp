@@ -66,18 +66,24 @@ TEST(ProgramStart, AnEmptyAccountFileIsReportedAndEndsWithStatus31) {
 // of a closed file without check numbers (status 67) was written over the
 // top border of the final screen, and every fatal message stood twice in the
 // terminal once the program had ended: on the final screen and again from
-// standard error.
-TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
+// standard error. Such a file is saved now, and a save the series refuses
+// (here a missing next file) no longer ends the run: at Quit it is told on
+// the prompt line below the register, and the quit without a save ends with
+// the refusal's status, the terminal given back.
+TEST(ProgramStart, ARefusedSaveAtQuitIsToldOnThePromptLineBelowTheTopBorder) {
     // With an alternate screen and without one.
     for (const char* term : {"tmux-256color", "linux", "vt220"}) {
         SCOPED_TRACE(term);
         TempDir dir;
-        write_file("checking.001", file_text("checking.act", 2,
-                                             entry(0, "\"+\"500.0", "\"+\"500.0") +
-                                                 entry(0, "\"-\"1.0", "\"+\"499.0")));
+        std::string closed = file_text(
+            "checking.act", 2,
+            entry(100, "\"+\"500.0", "\"+\"500.0") + entry(101, "\"-\"1.0", "\"+\"499.0"));
+        closed.replace(closed.find("checking.act \r\n"), 12, "checking.002");
+        write_file("checking.001", closed);
         write_file("checking.act", file_text("checking.001", 1,
-                                             entry(0, "\"+\"0.0", "\"+\"499.0") +
-                                                 entry(101, "\"-\"0.0", "\"+\"499.0")));
+                                             entry(101, "\"+\"0.0", "\"+\"499.0") +
+                                                 entry(102, "\"-\"0.0", "\"+\"499.0")));
+        const std::string act = read_file("checking.act");
         TmuxSession s;
         ASSERT_NO_FATAL_FAILURE(start_on_register(s, dir, term));
         // Previous file (sure, no save), then Quit with a save (sure).
@@ -85,13 +91,22 @@ TEST(ProgramStart, AFatalMessageAfterQuitStandsOnceBelowTheTopBorder) {
         type(s, "fpyn");
         ASSERT_TRUE(press(s, "Escape"));
         type(s, "qyy");
+        ASSERT_TRUE(
+            tmux_wait_for(s, "Not saved: checking.002: the file is missing.  Press any key."))
+            << tmux_capture(s);
+        EXPECT_EQ(pane(s)[0], TOP_BORDER) << tmux_capture(s);
+        // A key, then Quit (sure) without a save.
+        ASSERT_TRUE(press(s, "x"));
+        ASSERT_TRUE(press(s, "Escape"));
+        type(s, "qyn");
         int status = -1;
         ASSERT_TRUE(tmux_wait_exit(s, status)) << tmux_capture(s);
-        EXPECT_EQ(status, 67);
+        EXPECT_EQ(status, 66);
         const std::string screen = tmux_capture(s);
-        EXPECT_EQ(occurrences(screen, "File has negative number of records??"), 1u) << screen;
-        EXPECT_EQ(pane(s)[0], TOP_BORDER) << screen;
+        EXPECT_EQ(occurrences(screen, "Not saved"), 0u) << screen;
         EXPECT_EQ(tmux_display(s, "#{alternate_on}"), "0\n");
+        EXPECT_EQ(read_file("checking.act"), act);
+        EXPECT_EQ(read_file("checking.001"), closed);
     }
 }
 

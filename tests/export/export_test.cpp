@@ -49,7 +49,7 @@ TEST(ExportCsv, ReadsTheAccountInTheDirectoryGivenAndChangesNothing) {
               before);
 }
 
-TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheSaveDate) {
+TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheDatedRowBefore) {
     TempDir dir;
     write_series({0, ' ', '+', 100, 0, ""},
                  {{{{101, 'O', '-', 10, 0, "12/30 Gas"},  // after 01/05: the year before
@@ -61,10 +61,12 @@ TEST(ExportJournal, DatesByTheCommentsLeadingDayOrElseTheSaveDate) {
                    "01/05/91"}});
     CommandRun run = run_command(export_command, {"export", "--format=ledger"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const char* expected[] = {"1991-01-05 Opening balance\n",   "1990-12-30 * (101) 12/30 Gas\n",
-                              "1991-01-02 01/02 Pay\n",         "1991-01-05 13/02 no date\n",
-                              "1991-01-05 02/29 no such day\n", "1991-01-05 (102) (void) check\n",
-                              "1991-01-05 () (cash), a, b\n"};
+    // The opening row takes the first row's day; a row without a real day
+    // takes the dated row's before it (02/29 of 1991 is no day).
+    const char* expected[] = {"1990-12-30 Opening balance\n",   "1990-12-30 * (101) 12/30 Gas\n",
+                              "1991-01-02 01/02 Pay\n",         "1991-01-02 13/02 no date\n",
+                              "1991-01-02 02/29 no such day\n", "1991-01-02 (102) (void) check\n",
+                              "1991-01-02 () (cash), a, b\n"};
     for (const char* line : expected)
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
 }
@@ -84,7 +86,7 @@ TEST(ExportCommand, RefusesUsageErrorsAndBadSeriesWithStatus2) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"export", "--format=xml"}, "--format takes csv or ledger"},
+        {{"export", "--format=xml"}, "--format takes csv, ledger, beancount or qif"},
         {{"export", "--format=ledger", "--account", "Assets  Bank"}, "--account needs a name"},
         {{"export", "--bogus"}, "unknown option"},
         {{"export", ".", "extra"}, "too many arguments"},
@@ -96,6 +98,70 @@ TEST(ExportCommand, RefusesUsageErrorsAndBadSeriesWithStatus2) {
         EXPECT_EQ(run.out, "") << c.args[1];
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+TEST(ExportCommand, HelpListsEveryOptionOnALineOfItsOwn) {
+    CommandRun run = run_command(export_command, {"export", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("Usage: talveno export [--format=FORMAT] [--account NAME] [DIR]\n", 0),
+              0u);
+    for (const char* line :
+         {"\n      --format FORMAT ", "\n  csv ", "\n  ledger ", "\n  beancount ", "\n  qif ",
+          "\n      --account NAME ", "\n  -h, --help "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+TEST(ExportCommand, AccountNamesEachFormatCanRead) {
+    TempDir dir;
+    write_small_series();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* found;  // in the output, or in the message
+    } cases[] = {
+        {{"export", "--format=beancount", "--account", "Assets:Bank-1:Checking"},
+         0,
+         "open Assets:Bank-1:Checking USD"},
+        // The register's account may be one of the other sides: opened once.
+        {{"export", "--format=beancount", "--account", "Expenses:Unknown"},
+         0,
+         "open Expenses:Unknown USD\n1990-06-16 open Equity:Opening-Balances USD\n"
+         "1990-06-16 open Income:Unknown USD\n\n"},
+        {{"export", "--format=beancount", "--account", "Assets:my checking"},
+         2,
+         "--account needs a beancount name"},
+        {{"export", "--format=beancount", "--account", "Checking"},
+         2,
+         "--account needs a beancount name"},
+        {{"export", "--format=beancount", "--account", "Assets:"},
+         2,
+         "--account needs a beancount name"},
+        {{"export", "--format=qif", "--account", "Assets:Checking"},
+         2,
+         "--account goes with --format=ledger or --format=beancount"},
+        {{"export", "--account", "Assets:Checking"},
+         2,
+         "--account goes with --format=ledger or --format=beancount"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = run_command(export_command, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[3];
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.found), std::string::npos)
+            << c.args[3] << "\n"
+            << run.out << run.err;
+    }
+}
+
+// The padding before a posting's amount once ran below zero for a long name.
+TEST(ExportJournal, ALongAccountNameStillLeavesTwoBlanksBeforeTheAmount) {
+    TempDir dir;
+    write_small_series();
+    std::string name = "Assets:" + std::string(37, 'C');  // 44 characters
+    CommandRun run = run_command(export_command, {"export", "--format=ledger", "--account", name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("    " + name + "  $-50.10\n"), std::string::npos) << run.out;
+    EXPECT_LT(run.out.size(), 4000u);
 }
 
 TEST(ExportCommand, RefusesASeriesInTheMiddleOfASave) {
@@ -121,8 +187,10 @@ TEST(ExportCommand, NeverFollowsALinkOutsideTheSeries) {
     write_file("checking.act", act);
     CommandRun run = run_command(export_command, {"export"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("\"../secret.tx\" is not a file of the series"), std::string::npos)
+    // Such a link is a damaged header: the file is refused as it is read.
+    EXPECT_NE(run.err.find("checking.act: not an account file of this program"), std::string::npos)
         << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 // The balances the real ledger and hledger report for the journal.

@@ -230,19 +230,35 @@ TEST_F(AccountFileTest, MalformedInputTable) {
     };
     std::string h = HEAD;
     const Case cases[] = {
-        {"", EXIT_HEADER_LINE_1, -1},
-        {" \r\n\t \r\n", EXIT_HEADER_LINE_1, -1},
-        {h, EXIT_HEADER_LINE_2, -1},
-        {h + "   \r\n", EXIT_HEADER_LINE_2, -1},
-        {h + " 502   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 502},
-        {h + "9999   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 9999},
-        {h + "12345   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 1234},  // width 4
-        {h + "  -1   06/16/90   09:05:07\r\n", EXIT_TOO_MANY_SLOTS, 65535},
-        {h + " 501   06/16/90   09:05:07\r\n", 0, 501},
+        {"", EXIT_BAD_FIRST_HEADER_LINE, -1},
+        {" \r\n\t \r\n", EXIT_BAD_FIRST_HEADER_LINE, -1},
+        {h, EXIT_BAD_SECOND_HEADER_LINE, -1},
+        {h + "   \r\n", EXIT_BAD_SECOND_HEADER_LINE, -1},
+        {h + " 502   06/16/90   09:05:07\r\n", EXIT_NOT_A_SERIES_FILE, 502},
+        {h + "9999   06/16/90   09:05:07\r\n", EXIT_NOT_A_SERIES_FILE, 9999},
+        {h + "12345   06/16/90   09:05:07\r\n", EXIT_NOT_A_SERIES_FILE, 1234},  // width 4
+        {h + "  -1   06/16/90   09:05:07\r\n", EXIT_NOT_A_SERIES_FILE, 65535},
+        // A file holds 500 rows: an active file of 500 is full, 501 is more.
+        {h + " 501   06/16/90   09:05:07\r\n", EXIT_NOT_A_SERIES_FILE, 501},
+        {h + " 500   06/16/90   09:05:07\r\n", 0, 500},
         {h + "   2   06/16/90   09:05:07\r\n", 0, 2},
-        {h + "  xy   06/16/90   09:05:07\r\n", 0, 0},  // count unreadable: stays
+        // A damaged header: a count that is not a number, names not of the series.
+        {h + "  xy   06/16/90   09:05:07\r\n", EXIT_BAD_SECOND_HEADER_LINE, 0},
+        {h + "  2x   06/16/90   09:05:07\r\n", EXIT_BAD_SECOND_HEADER_LINE, 2},
+        {"2.00  checking.actXYZ  checking.act \r\n   2   06/16/90   09:05:07\r\n",
+         EXIT_BAD_FIRST_HEADER_LINE, -1},
+        {"2.00  checking.act  checking.act X \r\n   2   06/16/90   09:05:07\r\n",
+         EXIT_BAD_SECOND_HEADER_LINE, -1},
+        {"2.00  notes  checking.act \r\n   2   06/16/90   09:05:07\r\n", EXIT_BAD_FIRST_HEADER_LINE,
+         -1},
+        {"2.00  checking.act  checking.1 \r\n   2   06/16/90   09:05:07\r\n",
+         EXIT_BAD_FIRST_HEADER_LINE, -1},
+        {"2.00  checking.001  checking.old \r\n   2   06/16/90   09:05:07\r\n",
+         EXIT_BAD_FIRST_HEADER_LINE, -1},
+        {"1.00  checking.act  checking.act \r\n  xy   06/16/90   09:05:07\r\n",
+         EXIT_BAD_SECOND_HEADER_LINE, -1},
         {"1.00  checking.act  checking.act \r\n 900   06/16/90   09:05:07\r\n\"",
-         EXIT_VERSION1_DECLINED, 900},
+         PARSE_VERSION1_TEXT, 900},
     };
     for (const Case& c : cases) {
         clear_register();
@@ -251,21 +267,37 @@ TEST_F(AccountFileTest, MalformedInputTable) {
         if (c.entry_count >= 0) {
             EXPECT_EQ(reg.entry_count, c.entry_count) << c.text;
         }
-        if (c.status == EXIT_VERSION1_DECLINED) {
+        if (c.status == PARSE_VERSION1_TEXT) {
             EXPECT_EQ(c.text.substr(rest), "\"");
         }
     }
 }
 
-TEST_F(AccountFileTest, ClosedFileMayFillEverySlot) {
-    is_active_file = 0;
-    std::string text = std::string(HEAD) + " 502   06/16/90   09:05:07\r\n";
+// A file holds slots 0 to 499: a closed file of 500 fills them, an active
+// file of 500 holds its new-entry row in slot 500 too (a full file), and a
+// count of more is refused in either (a closed file of 502 filled slot 501).
+TEST_F(AccountFileTest, AFileHoldsAtMost500Rows) {
+    std::string lines;
     for (int i = 0; i < 503; ++i)
-        text += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
-    EXPECT_EQ(parse_account_text(text, nullptr), 0);
-    EXPECT_EQ(reg.slots[501].number, 7);  // and nothing past it (sanitizer build)
+        lines += "\" \"7  \"+\"1.1  \"+\"1.1  \"+\"1.1  \"                   \" \r\n";
+    for (int active : {0, 1}) {
+        SCOPED_TRACE(active);
+        is_active_file = static_cast<uint8_t>(active);
+        clear_register();
+        EXPECT_EQ(parse_account_text(std::string(HEAD) + " 500   06/16/90   09:05:07\r\n" + lines,
+                                     nullptr),
+                  0);
+        EXPECT_EQ(reg.slots[499].number, 7);
+        EXPECT_EQ(reg.slots[500].number, 7);  // read as the count allows
+        EXPECT_EQ(reg.slots[501].number, 0);  // and nothing past it
+        for (const char* count : {" 501", " 502"})
+            EXPECT_EQ(
+                parse_account_text(std::string(HEAD) + count + "   06/16/90   09:05:07\r\n" + lines,
+                                   nullptr),
+                EXIT_NOT_A_SERIES_FILE)
+                << count;
+    }
     is_active_file = 1;
-    EXPECT_EQ(parse_account_text(text, nullptr), EXIT_TOO_MANY_SLOTS);
 }
 
 TEST_F(AccountFileTest, BadFieldsAreReadLeniently) {
@@ -321,8 +353,9 @@ TEST_F(AccountFileTest, MutatedFilesNeverBreakTheReader) {
         reset_register_for_load();
         is_active_file = static_cast<uint8_t>(round % 3 != 0);
         int status = parse_account_text(text, nullptr);
-        ASSERT_TRUE(status == 0 || status == EXIT_HEADER_LINE_1 || status == EXIT_HEADER_LINE_2 ||
-                    status == EXIT_TOO_MANY_SLOTS || status == EXIT_VERSION1_DECLINED)
+        ASSERT_TRUE(status == 0 || status == EXIT_BAD_FIRST_HEADER_LINE ||
+                    status == EXIT_BAD_SECOND_HEADER_LINE || status == EXIT_NOT_A_SERIES_FILE ||
+                    status == PARSE_VERSION1_TEXT)
             << status;
         if (status == 0) {
             ++loaded;
@@ -337,7 +370,8 @@ TEST_F(AccountFileTest, OverlongHeaderWordsAreSplit) {
     std::string text = "2.000000  checking.act.xyz  next \r\n   0   06/16/1990   09:05:07\r\n";
     is_active_file = 0;
     reg.slots[0].number = 3;
-    EXPECT_EQ(parse_account_text(text, nullptr), 0);
+    // Split, the words are no names of the series: a damaged header.
+    EXPECT_EQ(parse_account_text(text, nullptr), EXIT_BAD_FIRST_HEADER_LINE);
     EXPECT_STREQ(reg.version, "2.00");
     EXPECT_STREQ(reg.prev_file, "0000");
     EXPECT_STREQ(reg.next_file, "checking.act");
@@ -358,18 +392,21 @@ TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
     write_file("checking.001", v1);
     ASSERT_EQ(mkfifo("fifo.act", 0600), 0);
     ASSERT_EQ(symlink("/dev/zero", "zero.act"), 0);
-    EXPECT_EXIT(load_account_file("missing.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+    EXPECT_EXIT(load_account_file("missing.act"),
+                ::testing::ExitedWithCode(EXIT_CANNOT_OPEN_ACCOUNT),
                 "Could not open file missing.act for account.  Please check file.");
-    EXPECT_EXIT(load_account_file("empty.act"), ::testing::ExitedWithCode(EXIT_HEADER_LINE_1),
+    EXPECT_EXIT(load_account_file("empty.act"),
+                ::testing::ExitedWithCode(EXIT_BAD_FIRST_HEADER_LINE),
                 "Spurious file empty.act exists, please delete and start over.");
-    EXPECT_EXIT(load_account_file("line1.act"), ::testing::ExitedWithCode(EXIT_HEADER_LINE_2),
+    EXPECT_EXIT(load_account_file("line1.act"),
+                ::testing::ExitedWithCode(EXIT_BAD_SECOND_HEADER_LINE),
                 "Spurious file line1.act exists");
-    EXPECT_EXIT(load_account_file("count.act"), ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+    EXPECT_EXIT(load_account_file("count.act"), ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE),
                 "Spurious file count.act exists");
     // Not a regular file: read to its end, it would never end.
-    EXPECT_EXIT(load_account_file("fifo.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+    EXPECT_EXIT(load_account_file("fifo.act"), ::testing::ExitedWithCode(EXIT_CANNOT_OPEN_ACCOUNT),
                 "Could not open file fifo.act for account.  Please check file.");
-    EXPECT_EXIT(load_account_file("zero.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+    EXPECT_EXIT(load_account_file("zero.act"), ::testing::ExitedWithCode(EXIT_CANNOT_OPEN_ACCOUNT),
                 "Could not open file zero.act for account.  Please check file.");
     // Version-1 text is reported, not read past its header and not asked about.
     headless_reset();
@@ -386,7 +423,7 @@ TEST_F(AccountFileDeathTest, LoadFailuresEndTheProcess) {
             headless_type("YYY");
             load_account_file("checking.001");
         },
-        ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+        ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE),
         "Spurious file checking.001 exists, please delete and start over.");
     EXPECT_EQ(read_file("checking.act"), v1);
     EXPECT_EQ(read_file("checking.001"), v1);
@@ -398,7 +435,8 @@ TEST_F(AccountFileDeathTest, FileThatCannotBeWrittenIsRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     write_file("checking.act", fixture("file_worked_example.act"));
     chmod("checking.act", 0444);
-    EXPECT_EXIT(load_account_file("checking.act"), ::testing::ExitedWithCode(EXIT_OPEN_FOR_ACCOUNT),
+    EXPECT_EXIT(load_account_file("checking.act"),
+                ::testing::ExitedWithCode(EXIT_CANNOT_OPEN_ACCOUNT),
                 "Could not open file checking.act for account");
 }
 

@@ -113,7 +113,7 @@ TEST_F(BadFiles, BrokenChainsOfNextFiles) {
         {"next file empty",
          {{"checking.001", closed_file("checking.act", "checking.002", 100)}, {"checking.002", ""}},
          "Spurious file checking.002 exists, please delete and start over.",
-         EXIT_HEADER_LINE_1},
+         EXIT_BAD_FIRST_HEADER_LINE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +211,7 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
             fresh_register(true);
             load_account_file("checking.act");
         });
-        EXPECT_EQ(end.status, EXIT_OPEN_FOR_ACCOUNT) << end.err;
+        EXPECT_EQ(end.status, EXIT_CANNOT_OPEN_ACCOUNT) << end.err;
         EXPECT_NE(end.err.find("Could not open file checking.act for account.  Please check file."),
                   std::string::npos)
             << end.err;
@@ -226,18 +226,17 @@ TEST_F(BadFiles, RegressAccountThatIsNotARegularFileIsRefused) {
 // here instead of 2, or a file refused as spurious when no digits follow).
 // Found by the key-stream fuzzer.
 TEST_F(BadFiles, RegressSavedFileWithANulHeaderWordLoadsAgain) {
-    write_file("checking.act", fixture("regress_nul_in_header_word.act"));
+    // Now such a word is no name of the series: the header is damaged, and
+    // the file is refused as it is loaded, so it is never saved shifted.
+    const std::string bytes = fixture("regress_nul_in_header_word.act");
+    write_file("checking.act", bytes);
     ChildEnd end = run_load_child([] {
         fresh_register(true);
         load_account_file("checking.act");
-        require(reg.entry_count == 2, "the damaged file loads with its count");
-        save_account_file("checking.act", "checking.old", "checking.bad");
-        fresh_register(true);
-        load_account_file("checking.act");
-        require(reg.entry_count == 2 && reg.slots[1].number == 101,
-                "the saved file reads back its rows");
     });
-    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.status, EXIT_BAD_FIRST_HEADER_LINE) << end.err;
+    EXPECT_NE(end.err.find(SPURIOUS_ACCOUNT), std::string::npos) << end.err;
+    EXPECT_EQ(read_file("checking.act"), bytes);
 }
 
 }  // namespace

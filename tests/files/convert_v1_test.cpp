@@ -209,7 +209,7 @@ TEST_F(ConvertTest, MatchesTheExpectedSeriesByteForByte) {
     std::string v1 = fixture("v1_series.act");
     write_file("checking.act", v1);
     size_t rest = 0;
-    ASSERT_EQ(parse_account_text(v1, &rest), EXIT_VERSION1_DECLINED);
+    ASSERT_EQ(parse_account_text(v1, &rest), PARSE_VERSION1_TEXT);
     ASSERT_EQ(reg.entry_count, 500);
     convert_version1_file(v1.substr(rest), "checking.act");
 
@@ -321,7 +321,7 @@ TEST_F(ConvertTest, TooManyFilesIsRefusedAndNothingWritten) {
     write_file("checking.act", "1.00  checking.act  checking.act \r\n");
     std::string before = read_file("checking.act");
     EXPECT_EXIT(convert_version1_entries(v1_entries(2), "checking.act", 499ul * 999 + 1),
-                ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS), "too many entries");
+                ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE), "too many entries");
     EXPECT_EQ(files_here(), std::set<std::string>{"checking.act"});
     EXPECT_EQ(read_file("checking.act"), before);
 }

@@ -314,27 +314,115 @@ TEST_F(SaveTest, WriteFileDurably) {
     EXPECT_FALSE(file_exists("missing"));
 }
 
-// Exit paths. The default (forking) death tests share this directory with
-// the child, so the files it leaves can be checked afterwards.
-using SaveDeathTest = SaveTest;
-
-// A series update is one change: a walk that cannot go on leaves every file as it was.
-TEST_F(SaveDeathTest, ClosedFileWithoutCheckNumbersEnds67BeforeAnythingIsWritten) {
+// An account kept without check numbers (0 is "no number") ended with 67 when
+// a closed file of it was saved. The closed file hands on no number: the
+// later file's carry-over row has none, and its own numbers stay.
+TEST_F(SaveTest, RegressClosedFileWithoutCheckNumbersIsSavedAndLaterNumbersStay) {
     put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0),
              make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {0, ' ', {'+', 2, 0}, ""}});
     put_file("checking.act", "checking.001", "checking.act", true, make_money('+', 3, 0),
              make_money('+', 0, 0),
-             {{7, ' ', {'+', 0, 0}, "Carry-over."}, {8, ' ', {'+', 0, 0}, ""}});
+             {{7, ' ', {'+', 0, 0}, "Carry-over."},
+              {8, ' ', {'-', 1, 0}, ""},
+              {9, ' ', {'+', 0, 0}, ""}});
+    open_file("checking.001");
+    reg.slots[1].amount = make_money('+', 5, 0);
+    accumulate_row(TOTAL_COLUMN, 1);
+    EXPECT_EQ(save_series("checking.001", "checking.old", "checking.bad"), SAVE_OK);
+    EXPECT_EQ(series_refusal.status, 0);
+    open_file("checking.001");
+    EXPECT_MONEY(reg.slots[1].total, '+', 6, 0);
+    open_file("checking.act");
+    EXPECT_EQ(reg.slots[0].number, 0);
+    EXPECT_MONEY(reg.slots[0].total, '+', 6, 0);
+    EXPECT_EQ(reg.slots[1].number, 8);
+    EXPECT_MONEY(reg.slots[1].total, '+', 5, 0);
+    EXPECT_EQ(reg.slots[2].number, 9);
+    EXPECT_MONEY(reg.slots[2].total, '+', 5, 0);
+}
+
+// A series the walk cannot go through ended the run, losing what was typed.
+// It is a refused save now: nothing is written, the Register is as before,
+// and series_refusal names the status a run that cannot go on ends with.
+TEST_F(SaveTest, RegressBrokenSeriesRefusesTheSaveAndKeepsTheRegister) {
+    struct Case {
+        const char* what;
+        const char* next_of_1;
+        const char* second;  // bytes of checking.002, or none
+        int status;
+        const char* file;
+        const char* reason;
+    } const cases[] = {
+        {"missing next file", "checking.002", nullptr, 66, "checking.002", "the file is missing"},
+        {"next file outside the series", "victim", nullptr, 66, "victim",
+         "not a file of this account"},
+        {"a loop in the links", "checking.001", nullptr, 66, "checking.001",
+         "the links of the series loop"},
+        {"an empty later file", "checking.002", "", 31, "checking.002", "the file is damaged"},
+        {"a later file without line 2", "checking.002", "2.00  checking.001  checking.act \r\n", 21,
+         "checking.002", "the file is damaged"},
+        {"version-1 text as a later file", "checking.002",
+         "1.00  checking.act  checking.act \r\n   0   06/16/90   09:05:07\r\n", 32, "checking.002",
+         "the file is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : listing()) unlink(name.c_str());
+        write_file("victim", "not an account\r\n");
+        put_file("checking.001", "checking.act", "checking.002", false, make_money('+', 1, 0),
+                 make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+        if (c.second) write_file("checking.002", c.second);
+        put_file("checking.act", "checking.002", "checking.act", true, make_money('+', 0, 0),
+                 make_money('+', 0, 0),
+                 {{4, ' ', {'+', 0, 0}, "Carry-over."}, {5, ' ', {'+', 0, 0}, ""}});
+        const std::set<std::string> names = listing();
+        const std::string first = read_file("checking.001");
+        const std::string act = read_file("checking.act");
+        open_file("checking.001");
+        // A loaded file names only files of the series; the walk checks again.
+        std::strcpy(reg.next_file, c.next_of_1);
+        reg.slots[1].amount = make_money('-', 3, 0);
+        accumulate_row(TOTAL_COLUMN, 1);
+        reg.slots[1].mark = 'X';
+        const std::string typed = format_account_text();
+
+        EXPECT_EQ(save_series("checking.001", "checking.old", "checking.bad"), SAVE_FAILED);
+        EXPECT_EQ(series_refusal.status, c.status);
+        EXPECT_STREQ(series_refusal.reason, c.reason);
+        EXPECT_EQ(write_problem.file, c.file);
+        EXPECT_EQ(format_account_text(), typed);  // marks and figures as typed
+        EXPECT_EQ(is_active_file, 0);
+        EXPECT_EQ(listing(), names);
+        EXPECT_EQ(read_file("checking.001"), first);
+        EXPECT_EQ(read_file("checking.act"), act);
+    }
+}
+
+// A change in a closed file that would carry a later file's total past the
+// largest figure is refused the same way, before anything is written.
+TEST_F(SaveTest, RegressLaterTotalPastTheLargestFigureRefusesTheSave) {
+    put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0),
+             make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+    put_file("checking.act", "checking.001", "checking.act", true, make_money('+', 0, 0),
+             make_money('+', 0, 0),
+             {{4, ' ', {'+', 0, 0}, "Carry-over."},
+              {0, ' ', {'+', 4294967290u, 0}, ""},
+              {5, ' ', {'+', 0, 0}, ""}});
     const std::string act = read_file("checking.act");
     open_file("checking.001");
-    const std::string first = read_file("checking.001");
-    reg.slots[1].amount = make_money('+', 5, 0);
-    EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER), "");
-    EXPECT_EQ(read_file("checking.001"), first);
+    reg.slots[1].amount = make_money('+', 9, 0);
+    accumulate_row(TOTAL_COLUMN, 1);
+    EXPECT_EQ(save_series("checking.001", "checking.old", "checking.bad"), SAVE_FAILED);
+    EXPECT_EQ(series_refusal.status, EXIT_CANNOT_SAVE);
+    EXPECT_EQ(write_problem.file, "checking.act");
+    EXPECT_FALSE(money_overflow);
     EXPECT_EQ(read_file("checking.act"), act);
     EXPECT_EQ(listing(), (std::set<std::string>{"checking.001", "checking.act"}));
 }
+
+// Exit paths. The default (forking) death tests share this directory with
+// the child, so the files it leaves can be checked afterwards.
+using SaveDeathTest = SaveTest;
 
 TEST_F(SaveDeathTest, MissingNextFileEnds66BeforeAnythingIsWritten) {
     build_series();
@@ -369,7 +457,7 @@ TEST_F(SaveDeathTest, Version1ActiveFileMetByTheWalkIsRefused) {
             headless_type("YYYY");
             save_and_update_series("checking.001", "checking.old", "checking.bad");
         },
-        ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+        ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE),
         "Spurious file checking.act exists, please delete and start over.");
     EXPECT_EQ(read_file("checking.001").find("\"+\"5.0  "), std::string::npos);
     EXPECT_EQ(read_file("checking.act"), v1);
@@ -415,7 +503,15 @@ TEST_F(SaveDeathTest, NextFileOutsideTheSeriesIsNeverWritten) {
         write_file(next, victim);
         put_file("checking.001", "checking.act", next, false, make_money('+', 1, 0),
                  make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
+        // Such a link is a damaged header: the file is refused as it is loaded.
+        EXPECT_EXIT(open_file("checking.001"),
+                    ::testing::ExitedWithCode(EXIT_BAD_FIRST_HEADER_LINE),
+                    "Spurious file checking.001 exists");
+        // And the walk does not follow one either.
+        put_file("checking.001", "checking.act", "checking.act", false, make_money('+', 1, 0),
+                 make_money('+', 0, 0), {{0, ' ', {'+', 1, 0}, ""}, {4, ' ', {'-', 1, 0}, ""}});
         open_file("checking.001");
+        std::strcpy(reg.next_file, next);
         EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
                     ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING), "");
         EXPECT_EQ(read_file(next), victim);
@@ -435,7 +531,7 @@ TEST_F(SaveDeathTest, WriteFailureLeavesEveryFileAsItWas) {
     write_file("checking.bad", "BAD");
     const std::set<std::string> before = listing();
     open_file("checking.act");
-    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_CANNOT_SAVE), "");
     expect_untouched(before);
 }
 
@@ -447,7 +543,7 @@ TEST_F(SaveDeathTest, DirectoryUnderTheNameIsNotRotatedAway) {
     unlink("unused");
     const std::set<std::string> before = listing();
     EXPECT_EXIT(save_account_file("checking.001", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+                ::testing::ExitedWithCode(EXIT_CANNOT_SAVE), "");
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(read_file("checking.old"), "OLD");
 }
@@ -461,7 +557,7 @@ TEST_F(SaveDeathTest, UnwritableDirectoryLeavesEveryFileAsItWas) {
     open_file("checking.act");
     chmod(".", 0555);
     EXPECT_EXIT(save_account_file("checking.act", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_SAVE_CREATE), "");
+                ::testing::ExitedWithCode(EXIT_CANNOT_SAVE), "");
     chmod(".", 0755);
     expect_untouched(before);
 }
@@ -470,10 +566,10 @@ TEST_F(SaveDeathTest, FailureMessages) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     write_file("checking.act", fixture("file_worked_example.act"));
     open_file("checking.act");
-    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
+    EXPECT_EXIT(save_with_small_file_limit(), ::testing::ExitedWithCode(EXIT_CANNOT_SAVE),
                 "Could not write file checking.act for account.  Please check disk.");
     EXPECT_EXIT(save_account_file("no-such-dir/checking.act", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_SAVE_CREATE),
+                ::testing::ExitedWithCode(EXIT_CANNOT_SAVE),
                 "Could not open file no-such-dir/checking.act for account.  Please check disk.");
     build_series();
     unlink("checking.002");
@@ -481,11 +577,6 @@ TEST_F(SaveDeathTest, FailureMessages) {
     EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
                 ::testing::ExitedWithCode(EXIT_NEXT_FILE_MISSING),
                 "Could not open file checking.002 for updating.  Please check disk.");
-    reg.slots[1].number = 0;
-    reg.slots[2].number = 0;
-    EXPECT_EXIT(save_and_update_series("checking.001", "checking.old", "checking.bad"),
-                ::testing::ExitedWithCode(EXIT_NO_CHECK_NUMBER),
-                "File has negative number of records\\?\\?");
 }
 
 }  // namespace

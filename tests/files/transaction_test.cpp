@@ -267,10 +267,12 @@ TEST_F(Transactions, SaveByAnotherGroupMemberKeepsTheGroupAndMode) {
 TEST_F(Transactions, FileLargerThanAnyAccountIsRefused) {
     write_file("checking.act", series_file_text("checking.act", "checking.act", true, 3, 101, 500));
     ASSERT_EQ(truncate("checking.act", 2ll << 30), 0);  // 2 GiB, sparse
-    EXPECT_EXIT(load_account_file("checking.act"), ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+    EXPECT_EXIT(load_account_file("checking.act"),
+                ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE),
                 "Spurious file checking.act exists, please delete and start over.");
     write_file("checking.act", std::string(MAX_ACCOUNT_FILE_BYTES + 1, ' '));
-    EXPECT_EXIT(load_account_file("checking.act"), ::testing::ExitedWithCode(EXIT_TOO_MANY_SLOTS),
+    EXPECT_EXIT(load_account_file("checking.act"),
+                ::testing::ExitedWithCode(EXIT_NOT_A_SERIES_FILE),
                 "Spurious file checking.act exists");
 }
 
@@ -304,7 +306,7 @@ TEST_F(Transactions, DirectorySyncFailingAfterTheRenamesIsNotAFailedWrite) {
             }));
         },
         20, false);
-    EXPECT_EQ(end.status, EXIT_SAVE_CREATE);
+    EXPECT_EQ(end.status, EXIT_CANNOT_SAVE);
     EXPECT_NE(end.err.find("File checking.act was saved, but the disk did not confirm it"),
               std::string::npos)
         << end.err;

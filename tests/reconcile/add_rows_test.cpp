@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -436,20 +437,100 @@ TEST(ReconcileAdd, AFullCheckingActIsClosedAndTheRestGoesOnInANewOne) {
     EXPECT_STREQ(reg.next_file, "checking.002");
 }
 
-// A file under the name the full file would be closed as: the add is
-// refused before anything is written, as the continuation refuses.
-TEST(ReconcileAdd, AFullFileThatCannotBeClosedRefusesTheAdd) {
+// More items than one file holds: checking.act fills twice, and the second
+// closed file is linked from the first within the same change.
+TEST(ReconcileAdd, MoreThanAFileOfItemsClosesTwoFilesInOneChange) {
     TempDir dir;
-    write_nearly_full_account();
-    write_file("checking.002", "in the way\r\n");
-    write_file("stmt.csv", csv_comma_statement(FILLING));
-    const Files before = files_here();
+    std::vector<RowSpec> many;
+    many.push_back({100, 'O', '-', 1, 0, "Check"});
+    for (int i = 1; i < 497; ++i) many.push_back({0, 'O', '+', 1, 0, "Deposit"});
+    write_series({0, 'O', '+', 500, 0, ""}, {{many, "12/31/26"}});
+    // 2 fill checking.act, 499 the next one, 2 go on in the third; the last
+    // of the second file is check 101, the number the new-entry row offers.
+    std::vector<std::string> amounts;
+    std::vector<BankItem> items;
+    for (int i = 0; i < 503; ++i) amounts.push_back("2." + std::to_string(10 + i % 90));
+    for (int i = 0; i < 503; ++i)
+        items.push_back({i < 300 ? "2027-01-03" : "2027-01-04",
+                         amounts[static_cast<size_t>(i)].c_str(), 0, "ITEM", "0.00"});
+    items[500] = {"2027-01-04", "-9.99", 101, "CHECK 101", "0.00"};
+    write_file("stmt.csv", csv_comma_statement(items));
     CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
-    EXPECT_EQ(run.status, 2) << run.out;
-    EXPECT_EQ(run.err,
-              "talveno reconcile: checking.act is full, and it cannot be closed: checking.002 "
-              "already exists\n");
-    EXPECT_EQ(files_here(), before);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("\nAdded 503 rows and saved checking.001, checking.002, checking.act.\n"
+                           "  checking.001 row 498  "),
+              std::string::npos)
+        << run.out.substr(0, 2000);
+    for (const char* line :
+         {"  checking.001 row 499  ", "  checking.002 row 1    ", "  checking.002 row 499  0101  ",
+          "  checking.act row 1    ", "  checking.act row 2    "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
+
+    load_as("checking.001");
+    EXPECT_EQ(reg.entry_count, 500);
+    EXPECT_STREQ(reg.prev_file, "checking.act");
+    EXPECT_STREQ(reg.next_file, "checking.002");
+    expect_recomputed(reg, 499, "checking.001");
+    const Entry last_of_first = reg.slots[499];
+    load_as("checking.002");
+    EXPECT_EQ(reg.entry_count, 500);
+    EXPECT_STREQ(reg.prev_file, "checking.001");
+    EXPECT_STREQ(reg.next_file, "checking.act");
+    EXPECT_EQ(reg.slots[0].number, 100);
+    EXPECT_TRUE(money_equal(reg.slots[0].total, last_of_first.total));
+    expect_recomputed(reg, 499, "checking.002");
+    EXPECT_EQ(reg.slots[499].number, 101);
+    const Entry last_of_second = reg.slots[499];
+    load_as("checking.act");
+    EXPECT_STREQ(reg.prev_file, "checking.002");
+    EXPECT_EQ(reg.entry_count, 3);
+    EXPECT_EQ(reg.slots[0].number, 101);
+    EXPECT_TRUE(money_equal(reg.slots[0].total, last_of_second.total));
+    EXPECT_EQ(reg.slots[3].number, 102);
+    expect_recomputed(reg, 3, "checking.act");
+    // 995.00 and 502 items of 2.10 to 2.99 (the 501st a check of 9.99).
+    unsigned long cents = 99500 - 999;
+    for (int i = 0; i < 503; ++i)
+        if (i != 500) cents += static_cast<unsigned long>(200 + 10 + i % 90);
+    EXPECT_MONEY(reg.slots[3].total, '+', static_cast<uint32_t>(cents / 100),
+                 static_cast<uint16_t>(cents % 100));
+}
+
+// A full checking.act the continuation would not close: a file already
+// under the next name, or no check number for the carry-over row to carry.
+// The add is refused before anything is written.
+TEST(ReconcileAdd, AFullFileThatCannotBeClosedRefusesTheAdd) {
+    struct Refusal {
+        const char* what;
+        std::function<void()> account;
+        const char* message;
+    };
+    const std::vector<Refusal> cases = {
+        {"the next name taken",
+         [] {
+             write_nearly_full_account();
+             write_file("checking.002", "in the way\r\n");
+         },
+         "checking.act is full, and it cannot be closed: checking.002 already exists"},
+        {"no check number",
+         [] {
+             std::vector<RowSpec> many(498, RowSpec{0, 'O', '+', 1, 0, "Deposit"});
+             write_series({0, 'O', '+', 500, 0, ""}, {{many, "12/31/26"}});
+         },
+         "checking.act is full, and it cannot be closed: none of its rows has a check number"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.account();
+        write_file("stmt.csv", csv_comma_statement({{"2027-01-03", "12.34", 0, "INTEREST", "0.00"},
+                                                    {"2027-01-05", "-20.00", 0, "ATM", "0.00"}}));
+        const Files before = files_here();
+        CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_EQ(run.err, std::string("talveno reconcile: ") + c.message + "\n");
+        EXPECT_EQ(files_here(), before);
+    }
 }
 
 // Calls that put bytes or names on the disk, each of which a full disk may refuse.

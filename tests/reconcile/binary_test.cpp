@@ -45,8 +45,8 @@ TEST(CompanionBinary, ReconcileMarksAndExportShowsTheNewBalance) {
               "              $74.95  Assets:Checking\n");
 
     CommandRun help = run_shell(BINARY + " --help");
-    EXPECT_NE(help.out.find("  reconcile [--mark|-i] STATEMENT [DIR]"), std::string::npos);
-    EXPECT_NE(help.out.find("  export [--format=csv|ledger] [DIR]"), std::string::npos);
+    EXPECT_NE(help.out.find("  reconcile [--mark] STATEMENT [DIR]"), std::string::npos);
+    EXPECT_NE(help.out.find("  export [--format=FORMAT] [DIR]"), std::string::npos);
     CommandRun usage = run_shell(BINARY + " reconcile");
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("a statement file is needed"), std::string::npos) << usage.err;

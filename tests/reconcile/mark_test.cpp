@@ -179,6 +179,27 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
     EXPECT_EQ(all_bytes(), saved);
 }
 
+// A closed file without any check number was refused ("a closed file
+// without a check number cannot be saved"), as the program's own save ended
+// with 67. It hands on no number now, as that save does, and is marked.
+TEST(ReconcileMark, RegressClosedFileWithoutCheckNumbersIsMarked) {
+    TempDir dir;
+    write_series({0, 'O', '+', 500, 0, ""},
+                 {{{{0, ' ', '+', 50, 0, "Deposit"}, {0, ' ', '-', 20, 0, "Cash"}}, "10/31/26"},
+                  {{{0, ' ', '+', 7, 0, "Later"}}, "11/30/26"}});
+    write_file("stmt.ofx", ofx1_statement({{"2026-10-05", "50.00", 0, "Deposit", "0"}}, "550.00"));
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_NE(run.out.find("Marked 1 row and saved checking.001, checking.act"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_EQ(run.err.find("without a check number"), std::string::npos) << run.err;
+    load_as("checking.001");
+    EXPECT_EQ(reg.slots[1].mark, 'O');
+    load_as("checking.act");
+    EXPECT_EQ(reg.slots[0].number, 0);
+    EXPECT_MONEY(reg.slots[0].balance, '+', 550, 0);
+    EXPECT_MONEY(reg.slots[1].balance, '+', 550, 0);
+}
+
 // The files --mark writes are the bytes talveno writes for the same marks:
 // here every balance comes from recomputing each file whole, and the save
 // of the first file carries them through the later ones from the disk.

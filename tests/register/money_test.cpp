@@ -62,6 +62,34 @@ TEST(AddMoney, CentsAreAnIntegerNotAFraction) {
     EXPECT_TRUE(money_equal(d, make_money('+', 0, 45))) << show(d);
 }
 
+// A figure a file holds may be 2^31 dollars or more: the sums stay exact up
+// to the largest figure, and only a sum past it is flagged.
+TEST(AddMoney, RegressNoWrapPast2To31DollarsAndOverflowFlagged) {
+    struct Case {
+        Money v, a, want;
+        bool overflow;
+    } const cases[] = {
+        {{'+', 2157483639u, 99}, {'-', 1, 0}, {'+', 2157483638u, 99}, false},
+        {{'+', 2147483647u, 99}, {'+', 0, 1}, {'+', 2147483648u, 0}, false},
+        {{'-', 2147483648u, 0}, {'+', 4294967295u, 0}, {'+', 2147483647u, 0}, false},
+        {{'+', 1, 0}, {'-', 4294967295u, 99}, {'-', 4294967294u, 99}, false},
+        {{'+', 4294967295u, 98}, {'+', 0, 1}, {'+', 4294967295u, 99}, false},
+        {{'+', 4294967295u, 99}, {'+', 0, 1}, {}, true},
+        {{'-', 4294967295u, 0}, {'-', 1, 0}, {}, true},
+        {{'+', 3000000000u, 0}, {'+', 3000000000u, 0}, {}, true},
+    };
+    for (const Case& c : cases) {
+        money_overflow = false;
+        Money got = add_money(c.v, c.a);
+        EXPECT_EQ(money_overflow, c.overflow) << show(c.v) << " + " << show(c.a);
+        if (!c.overflow) {
+            EXPECT_TRUE(money_equal(got, c.want)) << show(c.v) << " + " << show(c.a) << " gave "
+                                                  << show(got) << ", want " << show(c.want);
+        }
+    }
+    money_overflow = false;
+}
+
 TEST(MoneyEqual, SignOfZeroCounts) {
     EXPECT_FALSE(money_equal(make_money('+', 0, 0), make_money('-', 0, 0)));
     EXPECT_FALSE(money_equal(make_money('+', 1, 5), make_money('+', 1, 50)));

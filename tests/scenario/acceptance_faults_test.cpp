@@ -93,7 +93,9 @@ TEST(AcceptanceFaults, RegressAmountOfEightDollarDigitsKeepsItsValueWhenComplete
 // A fault found by the acceptance run and since fixed: the message of a
 // closed file without any check number ("File has negative number of
 // records??", status 67) was written over the top border of the screen when
-// the save came from Quit, which had put the cursor at the top left.
+// the save came from Quit, which had put the cursor at the top left. Such a
+// file is saved now (it hands on no check number): the top border stays, and
+// the later file's carry-over row has no number.
 TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
     const std::string closed =
         file_text("checking.act", "checking.act", 2,
@@ -105,18 +107,30 @@ TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
                       entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
     // Previous file (sure, no save), then Save or Quit with a save (sure):
     // the series update finds no check number to carry.
-    for (const char* keys : {"x{ESC}fpyn{ESC}fsy", "x{ESC}fpyn{ESC}qyy"}) {
-        ScenarioResult r = run({{"checking.001", closed}, {"checking.act", active}}, keys);
+    struct Case {
+        const char* keys;
+        int status;
+    } const cases[] = {{"x{ESC}fpyn{ESC}fsy", 97}, {"x{ESC}fpyn{ESC}qyy", 0}};
+    for (const Case& c : cases) {
+        ScenarioResult r = run({{"checking.001", closed}, {"checking.act", active}}, c.keys);
         ASSERT_TRUE(r.exited) << r.error_output;
-        ASSERT_EQ(r.exit_status, 67) << keys << "\n" << r.ascii_screen();
-        EXPECT_EQ(r.ascii_row(1),
-                  "+======================+===========================+"
-                  "===========================+")
-            << keys << "\n"
+        ASSERT_EQ(r.exit_status, c.status) << c.keys << "\n" << r.ascii_screen();
+        if (c.status == 97) {
+            EXPECT_EQ(r.ascii_row(1),
+                      "+======================+===========================+"
+                      "===========================+")
+                << c.keys << "\n"
+                << r.ascii_screen();
+        }
+        EXPECT_EQ(r.ascii_screen().find("File has negative number of records??"), std::string::npos)
+            << c.keys << "\n"
             << r.ascii_screen();
-        EXPECT_NE(r.ascii_screen().find("File has negative number of records??"), std::string::npos)
-            << keys << "\n"
-            << r.ascii_screen();
+        EXPECT_NE(r.files.at("checking.act").find("\" \"0  \"+\"0.0  \"+\"499.0  "),
+                  std::string::npos)
+            << r.files.at("checking.act");
+        EXPECT_NE(r.files.at("checking.act").find("\" \"101  \"-\"0.0  \"+\"499.0  "),
+                  std::string::npos)
+            << r.files.at("checking.act");
     }
 }
 

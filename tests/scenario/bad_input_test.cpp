@@ -85,11 +85,10 @@ std::vector<Damaged> damaged_files() {
                                    std::string("a\0b\0c", 5) + std::string(14, ' ')) +
                             entry_text(' ', 101, "\"-\"0.0", "\"+\"5.0", "\"+\"5.0",
                                        std::string(19, '\0')))},
-        {"count of 501 in the active file",
-         active_file(501, entry_text(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
+        {"count of 500 in the active file (a full file)",
+         active_file(500, entry_text(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS) + many)},
         {"rows missing after the header",
          active_file(40, entry_text(' ', 0, "\"+\"1.0", "\"+\"1.0", "\"+\"1.0", BLANKS))},
-        {"garbage header words", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20)},
         {"figures wider than their fields",
          active_file(1,
                      entry_text(' ', 0, WIDE, WIDE, WIDE, BLANKS) +
@@ -351,8 +350,10 @@ TEST(BadInput, FileBytesNeverReachTheTerminalAsControls) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// A fatal end leaves its last screen on the terminal after the program has
-// let it go; the comments on that screen are still only glyphs.
+// A fatal end left its last screen on the terminal after the program had
+// let it go. A save the series refuses is told on the prompt line now and
+// the session goes on: the comments on every screen of it are still only
+// glyphs, and the quit without a save ends with the refusal's status.
 TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     TempDir dir;
     const std::string hostile = "\x1b]2;OWNED\x07\x1b[6n\x0e";
@@ -362,9 +363,12 @@ TEST(BadInput, FileBytesOnTheLastScreenOfAFatalEnd) {
     write_file("checking.001", closed);
     write_file("checking.act", small_series_file("checking.001", "checking.act", true, 102, 1));
     int status = -1;
-    // To the previous file (sure, no save), comments view, save (sure): its next file is missing.
+    // To the previous file (sure, no save), comments view, save (sure): its next file is
+    // missing. Then a key, and quit (sure) without a save.
     std::string out = run_on_terminal(
-        dir.path(), {"x", "\x1b", "f", "p", "y", "n", F9, "\x1b", "f", "s", "y"}, status);
+        dir.path(),
+        {"x", "\x1b", "f", "p", "y", "n", F9, "\x1b", "f", "s", "y", "k", "\x1b", "q", "y", "n"},
+        status);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
         GTEST_SKIP() << "no usable terminal here: " << out;
     expect_no_file_controls(out);
@@ -513,7 +517,9 @@ TEST(BadInput, RegressVersion1ClosedFileOnAVisitKeepsTheActiveFile) {
 
 // Regression, a fault found here and since fixed: a name read from a file comes back in a fatal
 // message, and the message is also written to standard error, the terminal itself, once the screen
-// is let go: there its bytes go out raw, escape sequences included.
+// is let go: there its bytes go out raw, escape sequences included. Such a name is now a damaged
+// header: the file is refused as it is opened, its own name in the message, and the name read from
+// it reaches the terminal nowhere.
 TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
     TempDir dir;
     // next_file: an escape sequence that sets the window title, 10 bytes.
@@ -527,8 +533,10 @@ TEST(BadInput, RegressFileNamesInFatalMessagesReachTheTerminalAsGlyphs) {
         dir.path(), {"x", "\x1b", "f", "p", "y", "n", "\x1b", "f", "s", "y"}, status);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
         GTEST_SKIP() << "no usable terminal here: " << out;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 66) << status;
-    ASSERT_NE(out.find("OWNED"), std::string::npos) << "the message was not shown:\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 31) << status;
+    ASSERT_NE(out.find("Spurious file checking.001 exists"), std::string::npos)
+        << "the message was not shown:\n"
+        << out;
     EXPECT_EQ(out.find("\x1b]2;OWNED"), std::string::npos)
         << "a title sequence from the file reached the terminal";
     EXPECT_EQ(out.find('\x07'), std::string::npos) << "a bell from the file reached the terminal";
