@@ -257,59 +257,76 @@ void show_help(Session& s) {
     draw_hint(s.view);
 }
 
-// The highlight to line `to`: one line moved redraws two, a move past the
-// page's edge by one scrolls, a longer jump draws the page.
-void move_to(Session& s, size_t to) {
+// Up and Down: the highlight one line on; two lines redrawn, or the page
+// scrolled by one and the line that comes in drawn.
+void step_to(Session& s, size_t to) {
     ScreenView& v = s.view;
-    size_t length = list_length(s.pairing);
-    if (length == 0) return;
-    to = std::min(to, length - 1);
-    if (to == v.current) return;
     size_t old = v.current;
     v.current = to;
-    if (to >= v.top && to < v.top + PAGE) {
-        draw_list_line(v, old);
-        draw_list_line(v, to);
-    } else if (to + 1 == v.top) {
-        draw_list_line(v, old);
-        v.top = to;
-        scroll_rectangle(SCROLL_DOWN, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE,
-                         AREA_RIGHT, 1, 0);
-        draw_list_line(v, to);
-    } else if (to == v.top + PAGE) {
-        draw_list_line(v, old);
-        ++v.top;
-        scroll_rectangle(SCROLL_UP, FIRST_REGISTER_LINE, AREA_LEFT, LAST_REGISTER_LINE, AREA_RIGHT,
-                         1, 0);
-        draw_list_line(v, to);
-    } else {
-        v.top = to < v.top ? to : to - (PAGE - 1);
+    draw_list_line(v, old);
+    if (to < v.top || to >= v.top + PAGE) {
+        bool up = to < v.top;
+        v.top = up ? to : v.top + 1;
+        scroll_rectangle(up ? SCROLL_DOWN : SCROLL_UP, FIRST_REGISTER_LINE, AREA_LEFT,
+                         LAST_REGISTER_LINE, AREA_RIGHT, 1, 0);
+    }
+    draw_list_line(v, to);
+    draw_hint(v);
+}
+
+// PgUp, PgDn, Home, End: a new page with the highlight on it, as far as the
+// list goes; the page is drawn only when it moved.
+void page_to(Session& s, size_t top, size_t current) {
+    ScreenView& v = s.view;
+    size_t length = list_length(s.pairing);
+    size_t last_top = length > PAGE ? length - PAGE : 0;
+    top = std::min(top, last_top);
+    current = std::min(current, length - 1);
+    if (top == v.top && current == v.current) return;
+    size_t old = v.current;
+    bool moved = top != v.top;
+    v.top = top;
+    v.current = current;
+    if (moved) {
         draw_list_page(v);
+    } else {
+        draw_list_line(v, old);
+        draw_list_line(v, current);
     }
     draw_hint(v);
 }
 
 void movement(Session& s, int scan) {
-    size_t current = s.view.current;
+    const ScreenView& v = s.view;
     size_t length = list_length(s.pairing);
+    if (length == 0) return;
     switch (scan) {
         case SCAN_UP:
-            if (current > 0) move_to(s, current - 1);
+            if (v.current > 0) step_to(s, v.current - 1);
             break;
         case SCAN_DOWN:
-            move_to(s, current + 1);
+            if (v.current + 1 < length) step_to(s, v.current + 1);
             break;
         case SCAN_PGUP:
-            move_to(s, current > PAGE ? current - PAGE : 0);
+            // The highlight keeps its place on the page; on the first page it
+            // goes to the first line.
+            if (v.top == 0)
+                page_to(s, 0, 0);
+            else
+                page_to(s, v.top > PAGE ? v.top - PAGE : 0,
+                        v.current > PAGE ? v.current - PAGE : 0);
             break;
         case SCAN_PGDN:
-            move_to(s, current + PAGE);
+            if (v.top + PAGE >= length || v.top == (length > PAGE ? length - PAGE : 0))
+                page_to(s, v.top, length - 1);
+            else
+                page_to(s, v.top + PAGE, v.current + PAGE);
             break;
         case SCAN_HOME:
-            move_to(s, 0);
+            page_to(s, 0, 0);
             break;
         case SCAN_END:
-            if (length > 0) move_to(s, length - 1);
+            page_to(s, length - 1, length - 1);
             break;
         default:
             break;

@@ -268,6 +268,54 @@ TEST(ReconcileScreen, TheBanksTextReachesTheScreenAsGlyphsNeverAsControls) {
     for (char c : r.screen) EXPECT_FALSE(c == '\x1b' || c == '\x07');
 }
 
+// Thirty deposits the register does not have, one a day: with the heading
+// and the six outstanding rows, 37 lines for the 18 of the page.
+std::string long_statement() {
+    std::string text = "Date,Amount,Check,Description\n";
+    for (int d = 1; d <= 30; ++d) {
+        char line[64];
+        std::snprintf(line, sizeof line, "06/%02d/1990,1.%02d,,ITEM %02d\n", d, d, d);
+        text += line;
+    }
+    return text;
+}
+
+TEST(ReconcileScreen, MovesScrollAndPageThroughALongList) {
+    struct Case {
+        const char* script;
+        int highlighted_row;  // the screen row of the highlight
+        int row;              // a row and what its description reads
+        const char* item;
+    } cases[] = {
+        {"", 6, 6, "ITEM 01"},
+        {"{DOWN}", 7, 7, "ITEM 02"},
+        // The 19th line scrolls the page up by one.
+        {"{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}"
+         "{DOWN}{DOWN}{DOWN}{DOWN}",
+         23, 6, "ITEM 02"},
+        {"{PGDN}", 6, 6, "ITEM 19"},
+        {"{DOWN}{DOWN}{PGDN}", 8, 6, "ITEM 19"},
+        {"{PGDN}{PGUP}", 6, 6, "ITEM 01"},
+        {"{PGDN}{PGDN}", 23, 23, "06/05 Shop"},
+        {"{END}", 23, 6, "ITEM 20"},
+        {"{END}{HOME}", 6, 6, "ITEM 01"},
+        {"{UP}", 6, 6, "ITEM 01"},
+        {"{END}{DOWN}", 23, 23, "06/05 Shop"},
+    };
+    for (const Case& c : cases) {
+        ScenarioResult r =
+            run(c.script, {"reconcile", "-i", "stmt.csv"}, account(), long_statement());
+        ASSERT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS) << c.script << r.error_output;
+        std::string want = c.item;
+        EXPECT_EQ(r.cells(c.row, 34, 33 + static_cast<int>(want.size())), want) << c.script << "\n"
+                                                                                << r.ascii_screen();
+        for (int line = 6; line <= 23; ++line)
+            EXPECT_EQ(r.highlighted(line, 5), line == c.highlighted_row)
+                << c.script << " line " << line << "\n"
+                << r.ascii_screen();
+    }
+}
+
 TEST(ReconcileScreen, SaveMarksTheRowEnterChose) {
     ScenarioResult r = run("{DOWN}{ENTER}{ESC}1");
     ASSERT_EQ(r.exit_status, KEYS_EXHAUSTED_STATUS) << r.error_output;
