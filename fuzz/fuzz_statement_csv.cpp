@@ -7,7 +7,7 @@
 #include <string>
 
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
+#include "reconcile/statement_fields.h"
 #include "register/money.h"
 
 namespace {

@@ -146,20 +146,13 @@ bool findings_show_fault(const CheckFindings& findings) {
     return !findings.used_twice.empty() || !findings.out_of_order.empty();
 }
 
-std::string format_checks_report(const AccountSeries& series,
-                                 const std::vector<std::vector<RowDate>>& dates,
-                                 const CheckFindings& found, const CalendarDate& as_of) {
-    auto item = [&](const CheckRow& r, const std::string& rest) {
-        const Entry& e = entry_of(series, r);
-        return Line{row_name(series, r), check_text(e.number), register_money_text(e.amount), rest};
-    };
-    auto about = [&](const CheckRow& r) {
-        const RowDate& d = date_of(dates, r);
-        return (d.from_comment ? date_text(d.date) : std::string("undated   ")) + "  " +
-               comment_text(entry_of(series, r), d);
-    };
+namespace {
 
-    unsigned missing = 0;
+// The Missing section's lines, one per gap or jump; missing counts the
+// numbers never used (a jump counts none).
+std::vector<Line> gap_lines_of(const AccountSeries& series, const CheckFindings& found,
+                               unsigned& missing) {
+    missing = 0;
     std::vector<Line> gap_lines;
     for (const NumberGap& g : found.gaps) {
         std::string range =
@@ -176,23 +169,14 @@ std::string format_checks_report(const AccountSeries& series,
         gap_lines.push_back(Line{range, "", "", where});
     }
 
-    Section sections[] = {
-        {"Used twice", static_cast<unsigned>(found.used_twice.size()), {}},
-        {"Out of order", static_cast<unsigned>(found.out_of_order.size()), {}},
-        {"Void", static_cast<unsigned>(found.void_checks.size()), {}},
-        {"Outstanding", static_cast<unsigned>(found.outstanding.size()), {}},
-    };
-    for (const std::vector<CheckRow>& rows : found.used_twice)
-        for (const CheckRow& r : rows) sections[0].lines.push_back(item(r, about(r)));
-    for (const auto& [r, before] : found.out_of_order)
-        sections[1].lines.push_back(
-            item(r, "after " + check_text(entry_of(series, before).number) + " at " +
-                        (before.file == r.file ? "row " + std::to_string(before.row)
-                                               : row_name(series, before)) +
-                        "  " + comment_text(entry_of(series, r), date_of(dates, r))));
-    for (const CheckRow& r : found.void_checks) sections[2].lines.push_back(item(r, about(r)));
+    return gap_lines;
+}
 
-    // Outstanding: date, age, comment, then the age mark.
+// The Outstanding section's lines: date, age, comment, then the age mark.
+std::vector<Line> outstanding_lines_of(const AccountSeries& series,
+                                       const std::vector<std::vector<RowDate>>& dates,
+                                       const CheckFindings& found, const CalendarDate& as_of) {
+    std::vector<Line> lines;
     std::vector<std::string> ages, comments, marks;
     size_t age_w = 0, comment_w = 0;
     for (const CheckRow& r : found.outstanding) {
@@ -213,8 +197,49 @@ std::string format_checks_report(const AccountSeries& series,
         std::string rest = (d.from_comment ? date_text(d.date) : std::string("undated   ")) + "  " +
                            pad_left(ages[i], age_w) + "  " + pad_right(comments[i], comment_w) +
                            "  " + marks[i];
-        sections[3].lines.push_back(item(r, rest));
+        const Entry& e = entry_of(series, r);
+        lines.push_back(
+            Line{row_name(series, r), check_text(e.number), register_money_text(e.amount), rest});
     }
+
+    return lines;
+}
+
+}  // namespace
+
+std::string format_checks_report(const AccountSeries& series,
+                                 const std::vector<std::vector<RowDate>>& dates,
+                                 const CheckFindings& found, const CalendarDate& as_of) {
+    auto item = [&](const CheckRow& r, const std::string& rest) {
+        const Entry& e = entry_of(series, r);
+        return Line{row_name(series, r), check_text(e.number), register_money_text(e.amount), rest};
+    };
+    auto about = [&](const CheckRow& r) {
+        const RowDate& d = date_of(dates, r);
+        return (d.from_comment ? date_text(d.date) : std::string("undated   ")) + "  " +
+               comment_text(entry_of(series, r), d);
+    };
+
+    unsigned missing = 0;
+    std::vector<Line> gap_lines = gap_lines_of(series, found, missing);
+
+    Section sections[] = {
+        {"Used twice", static_cast<unsigned>(found.used_twice.size()), {}},
+        {"Out of order", static_cast<unsigned>(found.out_of_order.size()), {}},
+        {"Void", static_cast<unsigned>(found.void_checks.size()), {}},
+        {"Outstanding", static_cast<unsigned>(found.outstanding.size()), {}},
+    };
+    for (const std::vector<CheckRow>& rows : found.used_twice)
+        for (const CheckRow& r : rows) sections[0].lines.push_back(item(r, about(r)));
+    for (const auto& [r, before] : found.out_of_order)
+        sections[1].lines.push_back(
+            item(r, "after " + check_text(entry_of(series, before).number) + " at " +
+                        (before.file == r.file ? "row " + std::to_string(before.row)
+                                               : row_name(series, before)) +
+                        "  " + comment_text(entry_of(series, r), date_of(dates, r))));
+    for (const CheckRow& r : found.void_checks) sections[2].lines.push_back(item(r, about(r)));
+
+    sections[3].lines = outstanding_lines_of(series, dates, found, as_of);
 
     size_t where_w = 0, amount_w = 8, gap_w = 0;
     for (const Section& s : sections)

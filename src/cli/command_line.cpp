@@ -122,13 +122,10 @@ int read_options(std::vector<char*>& args, bool stop_at_operand, const FrontDoor
 int enter_directory(const FrontDoor& door, const char* dir) {
     struct stat st {};
     int error = 0;
-    if (stat(dir, &st) != 0) {
-        error = errno;
-    } else if (!S_ISDIR(st.st_mode)) {
+    if (stat(dir, &st) == 0 && !S_ISDIR(st.st_mode))
         error = ENOTDIR;
-    } else if (chdir(dir) != 0) {
+    else if (stat(dir, &st) != 0 || chdir(dir) != 0)
         error = errno;
-    }
     if (error == 0) return 0;
     std::fprintf(door.err, "talveno: cannot open account directory '%s': %s\n",
                  plain_text(dir).c_str(), std::strerror(error));

@@ -2,14 +2,24 @@
 
 #include "console/console.h"
 
-const char* exit_message(int status) {
-    switch (status) {
-#define TALVENO_EXIT_MESSAGE(name, number, message) \
-    case name:                                      \
-        return message;
-        TALVENO_EXIT_STATUSES(TALVENO_EXIT_MESSAGE)
+namespace {
+
+struct StatusMessage {
+    int status;
+    const char* message;
+};
+
+const StatusMessage MESSAGES[] = {
+#define TALVENO_EXIT_MESSAGE(name, number, message) {name, message},
+    TALVENO_EXIT_STATUSES(TALVENO_EXIT_MESSAGE)
 #undef TALVENO_EXIT_MESSAGE
-    }
+};
+
+}  // namespace
+
+const char* exit_message(int status) {
+    for (const StatusMessage& m : MESSAGES)
+        if (m.status == status) return m.message;
     return nullptr;
 }
 

@@ -40,7 +40,7 @@
     X(EXIT_TERMINATED, 143, nullptr)
 
 enum ExitStatus : int {
-#define TALVENO_EXIT_NAME(name, number, message) name = number,
+#define TALVENO_EXIT_NAME(name, number, message) name = (number),
     TALVENO_EXIT_STATUSES(TALVENO_EXIT_NAME)
 #undef TALVENO_EXIT_NAME
 };

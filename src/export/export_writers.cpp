@@ -248,7 +248,10 @@ int export_beancount_text(const AccountSeries& series, const std::string& accoun
         // An account opened twice is an error to bean-check.
         if (std::find(opened.begin(), opened.end(), name) != opened.end()) continue;
         opened.push_back(name);
-        out += first + " open " + name + " USD\n";
+        out += first;
+        out += " open ";
+        out += name;
+        out += " USD\n";
     }
     for (const Transaction& t : transactions) {
         out += '\n';

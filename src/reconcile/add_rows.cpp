@@ -237,11 +237,10 @@ std::string rows_text(size_t n) {
 
 }  // namespace
 
-std::vector<StatementItem> items_to_add(const Statement& statement, const Reconciliation& result) {
-    std::vector<StatementItem> items;
-    for (size_t i = 0; i < statement.items.size() && i < result.items.size(); ++i)
-        if (result.items[i].kind == NOT_IN_REGISTER) items.push_back(statement.items[i]);
-    return items;
+std::vector<StatementItem> items_to_add(const Reconciliation& result) {
+    // Never a pending item, nor one whose only candidate is a row marked
+    // before: the matcher keeps those out of this list.
+    return result.not_in_register;
 }
 
 int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem>& items, bool mark,
@@ -267,6 +266,7 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
     if (items.empty()) return 0;
     // By date, as the items happened; undated ones after, in the statement's order.
     std::vector<const StatementItem*> order;
+    order.reserve(items.size());
     for (const StatementItem& item : items) order.push_back(&item);
     std::stable_sort(order.begin(), order.end(),
                      [](const StatementItem* x, const StatementItem* y) {
@@ -387,12 +387,11 @@ int add_statement_rows(const AccountSeries& series, const std::vector<StatementI
     return 0;
 }
 
-int add_statement_and_mark(const AccountSeries& series, const Statement& statement,
-                           const Reconciliation& result, bool mark, std::string& done,
-                           std::string& error) {
+int add_statement_and_mark(const AccountSeries& series, const Reconciliation& result, bool mark,
+                           std::string& done, std::string& error) {
     MarkedFiles marked{{}, 0};
     std::string mark_done;
     if (mark && mark_matched_rows(series, result, mark_done, error, &marked) != 0)
         return ADD_FAILED;
-    return add_statement_rows(series, items_to_add(statement, result), mark, marked, done, error);
+    return add_statement_rows(series, items_to_add(result), mark, marked, done, error);
 }

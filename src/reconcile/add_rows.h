@@ -13,7 +13,7 @@
 #include "series/account_series.h"
 
 // The items --add appends: those on the statement only, in the statement's order.
-std::vector<StatementItem> items_to_add(const Statement& statement, const Reconciliation& result);
+std::vector<StatementItem> items_to_add(const Reconciliation& result);
 
 // Where an item went.
 struct AddedRow {
@@ -49,6 +49,5 @@ int add_statement_rows(const AccountSeries& series, const std::vector<StatementI
 
 // What the command does for --add, and --mark when mark: the matched rows
 // marked and the items added, saved as one change.
-int add_statement_and_mark(const AccountSeries& series, const Statement& statement,
-                           const Reconciliation& result, bool mark, std::string& done,
-                           std::string& error);
+int add_statement_and_mark(const AccountSeries& series, const Reconciliation& result, bool mark,
+                           std::string& done, std::string& error);

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "console/plain_text.h"
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
 #include "reconcile/statement_fields.h"
-#include "reconcile/statement_text.h"
+#include "register/money.h"
 
 namespace {
 
@@ -174,16 +174,23 @@ bool amount_like(const std::string& cell) {
 }
 
 // A file without a header row, its columns told by their content: the
-// column holding a date in every row, the first holding an amount in every
+// column holding a date in every row that holds one, the first holding an amount in every
 // row (a decimal mark in some), a second such as the balance, a column of
 // numbers or nothing as the check number, the longest text the description.
 bool columns_from_content(const std::vector<Record>& records, Columns& c) {
     c = Columns{{-1, -1, -1, -1, -1, -1, -1, -1, -1}, {}, {}, false};
     size_t width = 0;
     for (const Record& r : records) width = std::max(width, r.fields.size());
+    // The rows that hold a date somewhere: a title, a total or a disclaimer
+    // of the same width says nothing of the columns.
     std::vector<const Record*> rows;
-    for (const Record& r : records)
-        if (r.fields.size() == width) rows.push_back(&r);
+    for (const Record& r : records) {
+        CalendarDate d{};
+        if (r.fields.size() == width &&
+            std::any_of(r.fields.begin(), r.fields.end(),
+                        [&](const std::string& f) { return parse_statement_date(f, d); }))
+            rows.push_back(&r);
+    }
     if (width < 2 || rows.empty()) return false;
     size_t longest = 0;
     for (size_t col = 0; col < width; ++col) {
@@ -286,7 +293,7 @@ bool find_layout(const std::string& text, const CsvOptions& options, Layout& out
 }
 
 std::string where(const std::string& path, int line) {
-    return printable_text(path) + ":" + std::to_string(line) + ": ";
+    return plain_text(path) + ":" + std::to_string(line) + ": ";
 }
 
 std::string column_name(const Layout& layout, int column) {
@@ -294,7 +301,7 @@ std::string column_name(const Layout& layout, int column) {
     if (layout.header < layout.parsed.records.size()) {
         const Record& h = layout.parsed.records[layout.header];
         if (static_cast<size_t>(column) < h.fields.size())
-            return printable_text(trimmed(h.fields[static_cast<size_t>(column)]));
+            return plain_text(trimmed(h.fields[static_cast<size_t>(column)]));
     }
     return "column " + std::to_string(column + 1);
 }
@@ -374,7 +381,7 @@ int classify(Reader& rd, const Record& r, LineKind& kind, std::string& error) {
     if (!pending_word && !parse_statement_date(date, d)) {
         if (looks_like_date(date)) {
             error = where(rd.path, r.line) + column_name(rd.layout, at[DATE]) + ": \"" +
-                    printable_text(date) +
+                    plain_text(date) +
                     "\" is not a date (MM/DD/YYYY, MM/DD/YY, YYYY-MM-DD, Oct 3 2026 or "
                     "DD.MM.YYYY)";
             return STATEMENT_BAD;
@@ -440,7 +447,7 @@ bool amounts_use_decimal_comma(const Reader& rd, const std::vector<const Record*
 }
 
 std::string amount_error(const Reader& rd, const Record& r, int column, AmountRead why) {
-    std::string cell = printable_text(trimmed(field_of(r, column)));
+    std::string cell = plain_text(trimmed(field_of(r, column)));
     std::string head = where(rd.path, r.line) + column_name(rd.layout, column) + ": ";
     if (why == AMOUNT_EMPTY) return head + "no amount";
     const char* what = "is not an amount";
@@ -469,8 +476,8 @@ int read_single_amount(const Reader& rd, const Record& r, StatementItem& item, b
     bool zero = item.amount.dollars == 0 && item.amount.cents == 0;
     if (signed_ && item.amount.sign != sign && !zero) {
         error = where(rd.path, r.line) + column_name(rd.layout, column) + ": \"" +
-                printable_text(trimmed(field_of(r, column))) + "\" contradicts " +
-                column_name(rd.layout, rd.sign_column) + " \"" + printable_text(type) + "\"";
+                plain_text(trimmed(field_of(r, column))) + "\" contradicts " +
+                column_name(rd.layout, rd.sign_column) + " \"" + plain_text(type) + "\"";
         return STATEMENT_BAD;
     }
     item.amount.sign = sign;
@@ -558,7 +565,7 @@ int check_named_columns(const Reader& rd, std::string& error) {
     for (const auto& given : rd.options.columns) {
         int r = role_of(given.first);
         if (r >= 0 && rd.layout.columns.at[r] < 0) {
-            error = where(rd.path, header.line) + "no column \"" + printable_text(given.second) +
+            error = where(rd.path, header.line) + "no column \"" + plain_text(given.second) +
                     "\" for --column " + given.first;
             return STATEMENT_BAD;
         }

@@ -48,6 +48,29 @@ bool only_marks_and_balances_changed(const SeriesFile& before, const Register& a
     return true;
 }
 
+// Every transaction's total and balance as the recomputation makes them from
+// the row above: a file that --mark does not rewrite is still checked, so
+// that a figure the program would change is never taken as the truth.
+bool stored_figures_recomputed(const SeriesFile& file, std::string& error) {
+    const Entry* slots = file.data.slots;
+    for (int i = 1; i < file.transactions_end; ++i) {
+        const Entry& e = slots[i];
+        Money total = add_money(slots[i - 1].total, e.amount);
+        Money balance =
+            e.mark == ' ' ? slots[i - 1].balance : add_money(slots[i - 1].balance, e.amount);
+        const char* what = !money_equal(total, e.total)       ? "total"
+                           : !money_equal(balance, e.balance) ? "balance"
+                                                              : nullptr;
+        if (what != nullptr) {
+            error = row_name(file, i) + ": its stored " + what +
+                    " is not what the program computes from the rows before it; open the "
+                    "account in talveno and save it before marking";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int mark_matched_rows(const AccountSeries& series, const Reconciliation& result, std::string& done,
@@ -64,6 +87,7 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
         return 0;
     }
     for (std::vector<int>& rows : to_mark) std::sort(rows.begin(), rows.end());
+    if (!stored_figures_recomputed(series.files.back(), error)) return MARK_FAILED;
 
     std::vector<FileBytes> files;
     std::string names;

@@ -28,10 +28,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/plain_text.h"
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
 #include "reconcile/statement_fields.h"
-#include "reconcile/statement_text.h"
+#include "register/money.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ bool close_to(const Money& m, double value) {
 }
 
 std::string where(const std::string& path, int line, const std::string& what) {
-    return printable_text(path) + ":" + std::to_string(line) + ": " + what;
+    return plain_text(path) + ":" + std::to_string(line) + ": " + what;
 }
 
 // Bounds that keep every accepted file within a few seconds of libofx, whose
@@ -269,8 +269,8 @@ bool bank_error(const std::string& path, const std::string& text, const std::str
         std::string code = leaf_in(text, up, p, end, "CODE");
         std::string message = leaf_in(text, up, p, end, "MESSAGE");
         error = where(path, line_at(text, p),
-                      "OFX: the bank reports error " + printable_text(code) +
-                          (message.empty() ? "" : ": " + printable_text(message)));
+                      "OFX: the bank reports error " + plain_text(code) +
+                          (message.empty() ? "" : ": " + plain_text(message)));
         return true;
     }
     return false;
@@ -459,7 +459,7 @@ int ofx_item(const std::string& path, const OfxTransactionData& t, const TextBlo
         error = where(path, amount_line, "TRNAMT: the transaction has no amount");
         return STATEMENT_BAD;
     }
-    std::string shown = printable_text(block.amount_text);
+    std::string shown = plain_text(block.amount_text);
     if (!ofx_amount(block.amount_text, item.amount)) {
         error = where(path, amount_line, "TRNAMT: \"" + shown + "\" is not an amount");
         return STATEMENT_BAD;
@@ -494,7 +494,7 @@ int ofx_ledger_balance(const std::string& path, const std::string& text, const s
             bool precise =
                 read_statement_amount(text_amount, false, m, has_sign) == AMOUNT_TOO_MANY_DECIMALS;
             error = where(path, line_at(text, at),
-                          "BALAMT: \"" + printable_text(text_amount) + "\" is not an amount" +
+                          "BALAMT: \"" + plain_text(text_amount) + "\" is not an amount" +
                               (precise ? ": it has more than two decimals" : ""));
             return STATEMENT_BAD;
         }

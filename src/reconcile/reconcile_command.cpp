@@ -1,58 +1,65 @@
 #include "reconcile/reconcile_command.h"
 
 #include <fcntl.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "files/account_lock.h"
 #include "files/transaction.h"
+#include "options/command_options.h"
 #include "reconcile/add_rows.h"
 #include "reconcile/mark_rows.h"
 #include "reconcile/matcher.h"
 #include "reconcile/report.h"
 #include "reconcile/statement.h"
-#include "reconcile/statement_amount.h"
-#include "reconcile/statement_text.h"
+#include "reconcile/statement_fields.h"
+#include "register/money.h"
 #include "series/account_series.h"
 #include "series/series_reading.h"
 
 namespace {
 
-const char* const RECONCILE_USAGE =
-    "usage: talveno reconcile [--mark] [--column ROLE=HEADER|ROLE=N]... [--decimal-comma]\n"
-    "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n";
-
-const char* const RECONCILE_HELP =
-    "Match a bank statement (OFX, QFX or CSV) with the account in DIR (default: here).\n"
-    "\n"
-    "  --mark                   also mark the matched rows and save the account\n"
-    "  --column ROLE=HEADER     the CSV column with that header holds ROLE\n"
-    "  --column ROLE=N          the CSV column at position N (1 = first) holds ROLE\n"
-    "  --decimal-comma          read CSV amounts as 1.234,56\n"
-    "  --ending-balance AMOUNT  the statement's ending balance, where the file has none\n"
-    "  -i, --interactive        the statement beside the register on one screen, to\n"
-    "                           accept the pairs with the keys and save them\n"
-    "  --help                   this help\n"
-    "\n"
+enum { OPT_MARK = 256, OPT_ADD, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_SCREEN = 'i' };
+const CommandOption RECONCILE_OPTIONS[] = {
+    {OPT_MARK, "mark", 0, nullptr, "also mark the matched rows and save the account"},
+    {OPT_ADD, "add", 0, nullptr,
+     "also type in the items the register lacks at the\n"
+     "end of checking.act, and save the account"},
+    {OPT_COLUMN, "column", 0, "ROLE=HEADER",
+     "the CSV column with that header holds ROLE;\n"
+     "ROLE=N: the column at position N (1 = first)"},
+    {OPT_DECIMAL_COMMA, "decimal-comma", 0, nullptr, "read CSV amounts as 1.234,56"},
+    {OPT_ENDING, "ending-balance", 0, "AMOUNT",
+     "the statement's ending balance, where the file\n"
+     "has none"},
+    {OPT_SCREEN, "interactive", 'i', nullptr,
+     "the statement beside the register on one screen,\n"
+     "to accept the pairs with the keys and save them"},
+    {OPTION_HELP, "help", 'h', nullptr, "print this help and exit"},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+const CommandHelp RECONCILE = {
+    "reconcile", "[OPTIONS] STATEMENT [DIR]",
+    "Matches a bank statement (OFX, QFX or CSV) with the account in DIR (default:\n"
+    "the current directory).\n",
+    RECONCILE_OPTIONS,
     "ROLE is one of: date, amount, debit, credit, check, description, balance,\n"
     "status, type.\n"
     "Status: 0 reconciled, 1 differences remain, 2 usage error, unreadable statement\n"
-    "or account, or a refused or failed --mark.\n";
-
-constexpr int STATUS_BAD = 2;
+    "or account, or a refused or failed --mark or --add.\n"};
 
 int usage_error(const std::string& what) {
-    std::fprintf(stderr, "talveno reconcile: %s\n%s", plain_text(what).c_str(), RECONCILE_USAGE);
-    return STATUS_BAD;
+    return command_usage_error(RECONCILE, plain_text(what), stderr);
 }
 
-int failure(const std::string& what, int status = STATUS_BAD) {
+int failure(const std::string& what, int status = EXIT_REFUSED) {
     std::fprintf(stderr, "talveno reconcile: %s\n", plain_text(what).c_str());
     return status;
 }
@@ -64,30 +71,30 @@ int failure(const std::string& what, int status = STATUS_BAD) {
 int enter_account(const std::string& dir, std::string& error) {
     if (chdir(dir.c_str()) != 0) {
         error = "cannot open account directory " + dir + ": " + std::strerror(errno);
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     int lock = acquire_account_lock();
     if (lock == LOCK_NOT_WRITABLE) {
         error = "the account directory " + dir + " cannot be written: nothing can be saved there";
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     if (lock != LOCK_ACQUIRED) {
         error = account_lock_refusal(lock);
         while (!error.empty() && error.back() == '\n') error.pop_back();
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     int recovered = recover_interrupted_saves();
     if (recovered == RECOVER_UNTRUSTED || recovered == RECOVER_DAMAGED) {
         error = recovery_report();
         while (!error.empty() && error.back() == '\n') error.pop_back();
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     // A damaged record removed is said, as the program says it.
     std::fputs(recovery_report().c_str(), stderr);
     if (recovered != RECOVER_OK) {
         error = "an interrupted save in " + dir + " could not be finished: " + write_problem.file +
                 ": " + write_problem_reason();
-        return STATUS_BAD;
+        return EXIT_REFUSED;
     }
     return 0;
 }
@@ -127,114 +134,105 @@ bool add_column_option(const std::string& given, CsvOptions& csv, std::string& w
     return true;
 }
 
+// What the command line asks of a reconcile.
+struct ReconcileRequest {
+    bool mark = false;
+    bool add = false;
+    bool screen = false;  // -i
+    CsvOptions csv{false, {}};
+    bool ending_given = false;
+    Money ending{};
+    std::string statement_path;
+    std::string dir = ".";
+};
+
+// -1 with the request filled, or the status of a refused command line or
+// of --help.
+int read_request(int argc, char** argv, ReconcileRequest& request) {
+    std::vector<ParsedOption> options;
+    int first = 0;
+    int status = parse_command_options(RECONCILE, argc, argv, false, options, first, stderr);
+    if (status != -1) return status;
+    std::string ending_text;
+    for (const ParsedOption& o : options) {
+        std::string why;
+        if (o.id == OPTION_HELP) return write_command_help(RECONCILE, stdout, stderr);
+        if (o.id == OPT_MARK) request.mark = true;
+        if (o.id == OPT_ADD) request.add = true;
+        if (o.id == OPT_SCREEN) request.screen = true;
+        if (o.id == OPT_DECIMAL_COMMA) request.csv.decimal_comma = true;
+        if (o.id == OPT_COLUMN && !add_column_option(o.value, request.csv, why))
+            return usage_error(why);
+        if (o.id == OPT_ENDING) {
+            request.ending_given = true;
+            ending_text = o.value;
+        }
+    }
+    if ((request.mark || request.add) && request.screen)
+        return usage_error("-i saves from its screen: no --mark or --add with it");
+    if (request.screen && reconcile_screen_hook == nullptr)
+        return failure("-i: no screen in this build");
+    int operands = argc - first;
+    if (operands < 1) return usage_error("a statement file is needed");
+    if (operands > 2) return usage_error("too many arguments");
+    request.statement_path = argv[first];
+    if (operands == 2) request.dir = argv[first + 1];
+    if (request.ending_given &&
+        !parse_statement_amount(ending_text, request.csv.decimal_comma, request.ending))
+        return usage_error("--ending-balance: \"" + ending_text + "\" is not an amount");
+    return -1;
+}
+
+// The series as the request needs it: under the account's lock, from its
+// directory, for --mark and --add; else read between saves.
+int read_series_for(const ReconcileRequest& request, StartDirectory& start, AccountSeries& series,
+                    std::string& error) {
+    if (!request.mark && !request.add && !request.screen)
+        return read_series_between_saves(request.dir, series, error);
+    start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (enter_account(request.dir, error) != 0) return EXIT_REFUSED;
+    int status = read_account_series(".", series, error);
+    if (status != 0 && request.dir != ".") error = account_path(request.dir, error);
+    series.dir = request.dir;
+    return status;
+}
+
 }  // namespace
 
 int (*reconcile_screen_hook)(AccountSeries& series, Statement& statement) = nullptr;
 
 int reconcile_command(int argc, char** argv) {
-    enum {
-        OPT_MARK = 1,
-        OPT_COLUMN,
-        OPT_DECIMAL_COMMA,
-        OPT_ENDING,
-        OPT_HELP,
-        OPT_ADD,
-        OPT_SCREEN = 'i'
-    };
-    static const option OPTIONS[] = {{"mark", no_argument, nullptr, OPT_MARK},
-                                     {"column", required_argument, nullptr, OPT_COLUMN},
-                                     {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
-                                     {"ending-balance", required_argument, nullptr, OPT_ENDING},
-                                     {"help", no_argument, nullptr, OPT_HELP},
-                                     {"add", no_argument, nullptr, OPT_ADD},
-                                     {"interactive", no_argument, nullptr, OPT_SCREEN},
-                                     {nullptr, 0, nullptr, 0}};
-    bool mark = false;
-    bool add = false;
-    bool screen = false;
-    CsvOptions csv{false, {}};
-    bool ending_given = false;
-    std::string ending_text;
-    optind = 0;  // a fresh scan: the front door may have used getopt already
-    opterr = 0;
-    for (;;) {
-        int c = getopt_long(argc, argv, "i", OPTIONS, nullptr);
-        if (c == -1) break;
-        if (c == OPT_MARK) {
-            mark = true;
-        } else if (c == OPT_SCREEN) {
-            screen = true;
-        } else if (c == OPT_COLUMN) {
-            std::string why;
-            if (!add_column_option(optarg, csv, why)) return usage_error(why);
-        } else if (c == OPT_DECIMAL_COMMA) {
-            csv.decimal_comma = true;
-        } else if (c == OPT_ENDING) {
-            ending_given = true;
-            ending_text = optarg;
-        } else if (c == OPT_ADD) {
-            add = true;
-        } else if (c == OPT_HELP) {
-            std::fputs(RECONCILE_USAGE, stdout);
-            std::fputs(RECONCILE_HELP, stdout);
-            return 0;
-        } else {
-            return usage_error("unknown option or missing value");
-        }
-    }
-    if ((mark || add) && screen)
-        return usage_error("-i saves from its screen: no --mark or --add with it");
-    if (screen && reconcile_screen_hook == nullptr) return failure("-i: no screen in this build");
-    int operands = argc - optind;
-    if (operands < 1) return usage_error("a statement file is needed");
-    if (operands > 2) return usage_error("too many arguments");
-    std::string statement_path = argv[optind];
-    std::string dir = operands == 2 ? argv[optind + 1] : ".";
-    Money ending{};
-    if (ending_given && !parse_statement_amount(ending_text, csv.decimal_comma, ending))
-        return usage_error("--ending-balance: \"" + printable_text(ending_text) +
-                           "\" is not an amount");
+    ReconcileRequest request;
+    int status = read_request(argc, argv, request);
+    if (status != -1) return status;
 
     Statement statement;
     std::string error;
-    if (read_statement(statement_path, csv, statement, error) != 0) return failure(error);
-    if (ending_given) {
+    if (read_statement(request.statement_path, request.csv, statement, error) != 0)
+        return failure(error);
+    if (request.ending_given) {
         statement.has_ending_balance = true;
-        statement.ending_balance = ending;
+        statement.ending_balance = request.ending;
     }
     StartDirectory start{-1};
     AccountSeries series;
-    if (mark || add || screen) {
-        start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (enter_account(dir, error) != 0) return failure(error);
-        int status = read_account_series(".", series, error);
-        if (status != 0) return failure(dir == "." ? error : account_path(dir, error), status);
-        series.dir = dir;
-        if (screen) return reconcile_screen_hook(series, statement);
-    } else {
-        int status = read_series_between_saves(dir, series, error);
-        if (status != 0) return failure(error, status);
-    }
+    status = read_series_for(request, start, series, error);
+    if (status != 0) return failure(error, status);
+    if (request.screen) return reconcile_screen_hook(series, statement);
 
     Reconciliation result;
     reconcile_statement(series, statement, result);
     std::string report = format_reconcile_report(series, statement, result);
-    if (add) {
-        std::string added;
-        if (add_statement_and_mark(series, statement, result, mark, added, error) != 0) {
+    if (request.add || request.mark) {
+        std::string done;
+        int saved = request.add ? add_statement_and_mark(series, result, request.mark, done, error)
+                                : mark_matched_rows(series, result, done, error);
+        if (saved != 0) {
             std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
             std::fflush(stdout);
             return failure(error);
         }
-        report += added;
-    } else if (mark) {
-        std::string marked;
-        if (mark_matched_rows(series, result, marked, error) != 0) {
-            std::fputs(plain_text(report, PLAIN_FOR_STREAM, true).c_str(), stdout);
-            std::fflush(stdout);
-            return failure(error);
-        }
-        report += marked;
+        report += done;
     }
     // Names and comments from the account's files reach the terminal too.
     report = plain_text(report, PLAIN_FOR_STREAM, true);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "reconcile/statement_text.h"
+#include "console/plain_text.h"
 #include "register/money.h"
 #include "series/comment_utf8.h"
 
@@ -43,7 +43,7 @@ std::string base_name(const std::string& path) {
 }
 
 std::string statement_place(const Statement& st, const StatementItem& item) {
-    std::string name = printable_text(base_name(st.path));
+    std::string name = plain_text(base_name(st.path));
     return item.line > 0 ? name + " line " + std::to_string(item.line) : name;
 }
 
@@ -75,7 +75,7 @@ enum {
 Line statement_line(const Statement& statement, const StatementItem& item) {
     return Line{statement_place(statement, item), check_text(item.check_number),
                 register_money_text(item.amount), "",
-                date_text(item) + "  " + printable_text(item.description)};
+                date_text(item) + "  " + plain_text(item.description)};
 }
 
 // An outstanding row's line, made when it is written: a long series has
@@ -105,7 +105,7 @@ void fill_sections(const AccountSeries& series, const Statement& statement,
         }
         const Entry& e = entry_at(series, m.row);
         Line line{row_name(series, m.row), check_text(e.number), register_money_text(e.amount), "",
-                  date_text(item) + "  " + printable_text(item.description)};
+                  date_text(item) + "  " + plain_text(item.description)};
         if (m.kind == AMOUNT_DIFFERS) {
             line.amount2 = register_money_text(item.amount);
             sections[SEC_DIFFERS].lines.push_back(line);
@@ -122,7 +122,7 @@ void fill_sections(const AccountSeries& series, const Statement& statement,
 std::string report_head(const AccountSeries& series, const Statement& statement) {
     std::string out;
     if (!statement.warning.empty()) out += statement.warning + "\n";
-    out += "Statement: " + printable_text(statement.path) + " (" + statement.format + "), " +
+    out += "Statement: " + plain_text(statement.path) + " (" + statement.format + "), " +
            std::to_string(statement.items.size()) +
            (statement.items.size() == 1 ? " item\n" : " items\n");
     out += "Account:   " + account_path(series.dir, series.files.front().name);
@@ -130,7 +130,7 @@ std::string report_head(const AccountSeries& series, const Statement& statement)
     out += " (" + std::to_string(series.files.size()) +
            (series.files.size() == 1 ? " file)\n" : " files)\n");
     if (!statement.skipped_note.empty()) out += statement.skipped_note + "\n";
-    std::string name = printable_text(base_name(statement.path));
+    std::string name = plain_text(base_name(statement.path));
     for (const BalanceBreak& b : statement.breaks)
         out += "The statement's balances break at " + name + " line " + std::to_string(b.line) +
                ": the balance before it is " + register_money_text(b.expected) +

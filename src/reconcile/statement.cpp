@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/plain_text.h"
 #include "files/read_file.h"
-#include "reconcile/statement_text.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string size_text(long long bytes) {
 
 int read_statement(const std::string& path, const CsvOptions& options, Statement& out,
                    std::string& error) {
-    std::string shown = printable_text(path);
+    std::string shown = plain_text(path);
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > STATEMENT_LIMIT) {
         error = shown + ": " + size_text(st.st_size) + " is more than a statement may be (" +

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "reconcile/statement_amount.h"
+#include "reconcile/statement_fields.h"
+#include "register/money.h"
 
 namespace {
 
@@ -212,4 +213,28 @@ std::string column_key(const std::string& name) {
     for (char c : lower_text(name))
         if (is_digit(c) || (c >= 'a' && c <= 'z')) key += c;
     return key;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::string();
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+
+uint32_t statement_check_number(const std::string& raw) {
+    std::string text = trimmed(raw);
+    if (!text.empty() && text[0] == '#') text = trimmed(text.substr(1));
+    // Spreadsheets write a number column as "1043.0".
+    size_t point = text.find('.');
+    if (point != std::string::npos) {
+        if (point == 0 || text.find_first_not_of('0', point + 1) != std::string::npos) return 0;
+        text.resize(point);
+    }
+    size_t first = text.find_first_not_of('0');
+    std::string digits = first == std::string::npos ? std::string() : text.substr(first);
+    if (digits.empty() || digits.size() > 9) return 0;
+    for (char c : digits)
+        if (c < '0' || c > '9') return 0;
+    return static_cast<uint32_t>(std::stoul(digits));
 }

@@ -28,3 +28,10 @@ std::string column_key(const std::string& name);
 
 // The text in lower case, for the words the readers look for.
 std::string lower_text(const std::string& text);
+
+// What the readers share: text without the blanks and line ends around it,
+// and a check number as the bank writes it: digits, perhaps after '#', with
+// leading zeros ("0001041") or a spreadsheet's ".0" ("1043.0"); at most nine
+// digits; 0 for anything else.
+std::string trimmed(const std::string& text);
+uint32_t statement_check_number(const std::string& text);

@@ -87,26 +87,8 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         {{"-V"}, 0, version, ""},
         {{"-Vh"}, 0, version, ""},
         // A command's own --help, not the front door's.
-        {{"reconcile", "--help"},
-         0,
-         "usage: talveno reconcile [--mark] [--column ROLE=HEADER|ROLE=N]... [--decimal-comma]\n"
-         "                         [--ending-balance AMOUNT] STATEMENT [DIR]\n"
-         "Match a bank statement (OFX, QFX or CSV) with the account in DIR (default: here).\n"
-         "\n"
-         "  --mark                   also mark the matched rows and save the account\n"
-         "  --column ROLE=HEADER     the CSV column with that header holds ROLE\n"
-         "  --column ROLE=N          the CSV column at position N (1 = first) holds ROLE\n"
-         "  --decimal-comma          read CSV amounts as 1.234,56\n"
-         "  --ending-balance AMOUNT  the statement's ending balance, where the file has none\n"
-         "  -i, --interactive        the statement beside the register on one screen, to\n"
-         "                           accept the pairs with the keys and save them\n"
-         "  --help                   this help\n"
-         "\n"
-         "ROLE is one of: date, amount, debit, credit, check, description, balance,\n"
-         "status, type.\n"
-         "Status: 0 reconciled, 1 differences remain, 2 usage error, unreadable statement\n"
-         "or account, or a refused or failed --mark.\n",
-         ""},
+        // Its whole text is a regression case (tests/regress/reconcile/help).
+        {{"reconcile", "--help"}, 0, "RECONCILE", ""},
         {{"export", "--help"},
          0,
          "Usage: talveno export [--format=FORMAT] [--account NAME] [DIR]\n"
@@ -163,7 +145,11 @@ TEST(Binary, CommandLinesWithoutATerminal) {
         for (const std::string& w : c.words) shown += " [" + w + "]";
         Outcome r = run_binary(c.words);
         EXPECT_EQ(r.status, c.status) << shown;
-        if (c.out == "CHECKS") {
+        if (c.out == "RECONCILE") {
+            EXPECT_EQ(r.out.rfind("Usage: talveno reconcile [OPTIONS] STATEMENT [DIR]\n", 0), 0u)
+                << shown << "\n"
+                << r.out;
+        } else if (c.out == "CHECKS") {
             EXPECT_EQ(r.out.rfind("Usage: talveno checks [--as-of MM/DD/YYYY] [DIR]\n", 0), 0u)
                 << shown << "\n"
                 << r.out;

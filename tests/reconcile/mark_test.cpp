@@ -298,6 +298,25 @@ TEST(ReconcileMark, ASeriesTheRecomputationWouldChangeIsRefusedUntouched) {
     EXPECT_FALSE(path_exists("checking.old"));
 }
 
+// The same for the active file, whose totals marking never recomputes when
+// no earlier file hands it a carry-over: the statement lists only its rows,
+// and its last row's total is off by 1.00.
+TEST(ReconcileMark, AnActiveFileWithAStoredTotalOffIsRefusedUntouched) {
+    TempDir dir;
+    write_three_files();
+    load_as("checking.act");
+    reg.slots[3].total = add_money(reg.slots[3].total, make_money('+', 1, 0));
+    reg.slots[4].total = add_money(reg.slots[4].total, make_money('+', 1, 0));
+    write_file("checking.act", format_account_text());
+    write_file("stmt.ofx", ofx1_statement({STATEMENT[2], STATEMENT[3]}, "1214.73"));
+    std::string before = all_bytes();
+    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.err.find("checking.act row 3: its stored total"), std::string::npos) << run.err;
+    EXPECT_EQ(all_bytes(), before);
+    EXPECT_FALSE(path_exists("checking.old"));
+}
+
 // The files are written in series order and the active file, far longer
 // than the others, is refused by the disk: the closed file written before it
 // must not be renamed into place either.

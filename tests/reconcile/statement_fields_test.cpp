@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "reconcile/statement_amount.h"
-#include "reconcile/statement_text.h"
+#include <string>
+#include <vector>
+
+#include "console/plain_text.h"
+#include "reconcile/statement.h"
+#include "reconcile/statement_fields.h"
+#include "register/money.h"
 #include "support/money_check.h"
 
 namespace {
@@ -157,8 +162,108 @@ TEST(StatementFields, ColumnNamesIgnoreCaseSpacesAndPunctuation) {
 }
 
 TEST(StatementFields, StatementTextReachesTheTerminalWithoutControlBytes) {
-    EXPECT_EQ(printable_text("AT&T \x1b[2J\x07 caf\xc3\xa9 \xc2\x9b x\xff"),
+    EXPECT_EQ(plain_text("AT&T \x1b[2J\x07 caf\xc3\xa9 \xc2\x9b x\xff"),
               "AT&T ?[2J? caf\xc3\xa9 ?? x?");
+}
+
+}  // namespace
+
+namespace {
+
+// Every usual name of every role, in another case and spacing, read from a
+// file that has only that column besides a date and an amount.
+TEST(StatementFields, EveryUsualColumnNameIsKnown) {
+    struct Names {
+        std::vector<const char*> names;
+        const char* header;  // with NAME where the column goes
+        const char* row;
+        const char* expect;  // the item as "amount check balance description", or "pending"
+    } roles[] = {
+        {{"Date", "Posting Date", "POST DATE", "transaction date", "Effective Date", "Run Date"},
+         "NAME,Amount",
+         "12/03/2026,-1.00",
+         "1.00- 0 - "},
+        {{"Amount", "Transaction Amount", "Amount ($)", "AMOUNT"},
+         "Date,NAME",
+         "12/03/2026,-1.00",
+         "1.00- 0 - "},
+        {{"Check", "Check #", "Check No.", "Check Number", "CheckNumber", "Check or Slip #",
+          "Check Serial Number", "Serial Number", "Chk #", "Num"},
+         "Date,Amount,NAME",
+         "12/03/2026,-1.00,1041",
+         "1.00- 1041 - "},
+        {{"Description", "Transaction Description", "Payee", "Name", "Memo", "Action"},
+         "Date,Amount,NAME",
+         "12/03/2026,-1.00,Rent",
+         "1.00- 0 - Rent"},
+        {{"Balance", "Running Balance", "Running Bal.", "RunningBalance", "Current Balance",
+          "Ledger Balance"},
+         "Date,Amount,NAME",
+         "12/03/2026,-1.00,5.00",
+         "1.00- 0 5.00+ "},
+        {{"Status"}, "Date,Amount,NAME", "12/03/2026,-1.00,Pending", "pending"},
+        {{"Type", "Transaction Type", "Credit Debit Indicator", "Debit/Credit", "Details"},
+         "Date,Amount,NAME",
+         "12/03/2026,1.00,DR",
+         "1.00- 0 - "},
+    };
+    const std::pair<const char*, const char*> pairs[] = {{"Debit", "Credit"},
+                                                         {"Withdrawal(s)", "Deposit(s)"},
+                                                         {"Withdrawals", "Deposits"},
+                                                         {"Money Out", "Money In"},
+                                                         {"Debit Amount", "Credit Amount"}};
+    auto item_text = [](const Statement& st) {
+        if (!st.pending.empty()) return std::string("pending");
+        if (st.items.size() != 1) return std::string("items: ") + std::to_string(st.items.size());
+        const StatementItem& it = st.items[0];
+        return register_money_text(it.amount) + " " + std::to_string(it.check_number) + " " +
+               (it.has_balance ? register_money_text(it.balance) : "-") + " " + it.description;
+    };
+    for (const Names& r : roles)
+        for (const char* name : r.names) {
+            std::string header = r.header;
+            header.replace(header.find("NAME"), 4, name);
+            Statement st;
+            std::string error;
+            ASSERT_EQ(read_csv_statement("s.csv", header + "\n" + r.row + "\n",
+                                         CsvOptions{false, {}}, st, error),
+                      0)
+                << name << ": " << error;
+            EXPECT_EQ(item_text(st), r.expect) << name;
+        }
+    for (const auto& [debit, credit] : pairs) {
+        Statement st;
+        std::string error;
+        std::string text =
+            std::string("Date,") + debit + "," + credit + "\n12/03/2026,1.00,\n12/04/2026,,2.00\n";
+        ASSERT_EQ(read_csv_statement("s.csv", text, CsvOptions{false, {}}, st, error), 0) << error;
+        ASSERT_EQ(st.items.size(), 2u) << debit;
+        EXPECT_EQ(register_money_text(st.items[0].amount), "1.00-") << debit;
+        EXPECT_EQ(register_money_text(st.items[1].amount), "2.00+") << credit;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a header, a title and a total line of the same width do not hide
+// the columns; they are lines that are not items.
+TEST(StatementFields, AFileWithoutAHeaderIsReadByItsContent) {
+    const std::string text =
+        "Checking,0042,,,\n"
+        "\"11/03/2026\",\"-125.50\",\"*\",\"1042\",\"CHECK 1042\"\n"
+        "\"11/15/2026\",\"2000.00\",\"*\",\"\",\"ACME CORP PAYROLL\"\n"
+        "Total,1874.50,,,\n";
+    Statement st;
+    std::string error;
+    ASSERT_EQ(read_csv_statement("s.csv", text, CsvOptions{false, {}}, st, error), 0) << error;
+    ASSERT_EQ(st.items.size(), 2u);
+    EXPECT_EQ(register_money_text(st.items[0].amount), "125.50-");
+    EXPECT_EQ(st.items[0].check_number, 1042u);
+    EXPECT_EQ(st.items[1].description, "ACME CORP PAYROLL");
+    EXPECT_EQ(st.skipped_note, "Skipped 2 lines that are not items: 1, 4");
+    EXPECT_FALSE(st.has_ending_balance);
 }
 
 }  // namespace

@@ -126,6 +126,14 @@ TEST(MoneyText, EverySignBothZerosSmallCentsAndTheLargestAmounts) {
         Money twice = negate_money(negate_money(c.m));
         EXPECT_TRUE(money_equal(twice, c.m));
         EXPECT_EQ(register_money_text(twice), c.register_text);
+        // Text to Money to text: a statement's amount reads back what the
+        // signed decimal wrote, up to the register's limit of 2^31 dollars.
+        Money back{};
+        bool read = parse_statement_amount(c.signed_decimal, false, back);
+        EXPECT_EQ(read, c.m.dollars < 2147483648u);
+        if (read) {
+            EXPECT_EQ(signed_decimal_text(back), c.signed_decimal);
+        }
     }
 }
 

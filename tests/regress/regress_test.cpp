@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const META[] = {"args", "stdout", "stderr", "status", "env", "after", "README"};
+const char* const META[] = {"args", "stdout", "stderr", "status",
+                            "env",  "clock",  "after",  "README"};
 
 bool is_meta(const std::string& name) {
     return std::find(std::begin(META), std::end(META), name) != std::end(META);
@@ -132,6 +133,13 @@ TEST_P(RegressCase, GivesItsOutputStatusAndFiles) {
     auto before = account_files(work.path());
     std::vector<std::string> env;
     if (fs::exists(dir / "env")) env = lines_of(read_file((dir / "env").string()));
+    // A fixed clock: libfaketime preloaded into the binary, as the terminal
+    // tests do (the sanitizers then must not insist on coming first).
+    if (fs::exists(dir / "clock")) {
+        env.push_back(std::string("LD_PRELOAD=") + TALVENO_FAKETIME_LIBRARY);
+        env.push_back("FAKETIME=" + lines_of(read_file((dir / "clock").string())).at(0));
+        env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
     CaseRun run = run_case(work.path(), lines_of(read_file((dir / "args").string())), env);
     ASSERT_NE(run.status, 127) << "the binary did not start: " << run.err;
     ASSERT_GE(run.status, 0) << "the binary could not be run";

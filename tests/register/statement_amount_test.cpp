@@ -1,9 +1,8 @@
-#include "reconcile/statement_amount.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "register/money.h"
 #include "support/money_check.h"
 
 namespace {
