@@ -14,6 +14,7 @@
 #include "export/export_command.h"
 #include "options/command_options.h"
 #include "reconcile/reconcile_command.h"
+#include "reconcile_screen/reconcile_screen.h"
 
 #ifndef TALVENO_VERSION
 #error "TALVENO_VERSION must come from the build"
@@ -22,7 +23,7 @@
 // Add a companion command here; --help lists it.
 const Subcommand subcommands[] = {
     {"reconcile", "[--mark] STATEMENT [DIR]", "match a bank statement with the account",
-     reconcile_command},
+     reconcile_with_screen},
     {"export", "[--format=FORMAT] [DIR]", "the account as CSV, ledger, beancount, QIF",
      export_command},
     {"checks", "[--as-of MM/DD/YYYY] [DIR]", "missing, repeated and outstanding checks",

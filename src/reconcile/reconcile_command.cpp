@@ -26,7 +26,7 @@
 
 namespace {
 
-enum { OPT_MARK = 256, OPT_ADD, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING };
+enum { OPT_MARK = 256, OPT_ADD, OPT_COLUMN, OPT_DECIMAL_COMMA, OPT_ENDING, OPT_SCREEN = 'i' };
 const CommandOption RECONCILE_OPTIONS[] = {
     {OPT_MARK, "mark", 0, nullptr, "also mark the matched rows and save the account"},
     {OPT_ADD, "add", 0, nullptr,
@@ -39,6 +39,9 @@ const CommandOption RECONCILE_OPTIONS[] = {
     {OPT_ENDING, "ending-balance", 0, "AMOUNT",
      "the statement's ending balance, where the file\n"
      "has none"},
+    {OPT_SCREEN, "interactive", 'i', nullptr,
+     "the statement beside the register on one screen,\n"
+     "to accept the pairs with the keys and save them"},
     {OPTION_HELP, "help", 'h', nullptr, "print this help and exit"},
     {0, nullptr, 0, nullptr, nullptr},
 };
@@ -135,6 +138,7 @@ bool add_column_option(const std::string& given, CsvOptions& csv, std::string& w
 struct ReconcileRequest {
     bool mark = false;
     bool add = false;
+    bool screen = false;  // -i
     CsvOptions csv{false, {}};
     bool ending_given = false;
     Money ending{};
@@ -155,6 +159,7 @@ int read_request(int argc, char** argv, ReconcileRequest& request) {
         if (o.id == OPTION_HELP) return write_command_help(RECONCILE, stdout, stderr);
         if (o.id == OPT_MARK) request.mark = true;
         if (o.id == OPT_ADD) request.add = true;
+        if (o.id == OPT_SCREEN) request.screen = true;
         if (o.id == OPT_DECIMAL_COMMA) request.csv.decimal_comma = true;
         if (o.id == OPT_COLUMN && !add_column_option(o.value, request.csv, why))
             return usage_error(why);
@@ -163,6 +168,10 @@ int read_request(int argc, char** argv, ReconcileRequest& request) {
             ending_text = o.value;
         }
     }
+    if ((request.mark || request.add) && request.screen)
+        return usage_error("-i saves from its screen: no --mark or --add with it");
+    if (request.screen && reconcile_screen_hook == nullptr)
+        return failure("-i: no screen in this build");
     int operands = argc - first;
     if (operands < 1) return usage_error("a statement file is needed");
     if (operands > 2) return usage_error("too many arguments");
@@ -178,7 +187,8 @@ int read_request(int argc, char** argv, ReconcileRequest& request) {
 // directory, for --mark and --add; else read between saves.
 int read_series_for(const ReconcileRequest& request, StartDirectory& start, AccountSeries& series,
                     std::string& error) {
-    if (!request.mark && !request.add) return read_series_between_saves(request.dir, series, error);
+    if (!request.mark && !request.add && !request.screen)
+        return read_series_between_saves(request.dir, series, error);
     start.fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (enter_account(request.dir, error) != 0) return EXIT_REFUSED;
     int status = read_account_series(".", series, error);
@@ -188,6 +198,8 @@ int read_series_for(const ReconcileRequest& request, StartDirectory& start, Acco
 }
 
 }  // namespace
+
+int (*reconcile_screen_hook)(AccountSeries& series, Statement& statement) = nullptr;
 
 int reconcile_command(int argc, char** argv) {
     ReconcileRequest request;
@@ -206,6 +218,7 @@ int reconcile_command(int argc, char** argv) {
     AccountSeries series;
     status = read_series_for(request, start, series, error);
     if (status != 0) return failure(error, status);
+    if (request.screen) return reconcile_screen_hook(series, statement);
 
     Reconciliation result;
     reconcile_statement(series, statement, result);

@@ -216,3 +216,25 @@ void print_report(int start) {
     ask_form_feed();  // its form feed goes with the end of the job
     deliver_job();
 }
+
+void print_text_report(const char* text) {
+    if (ask_printer_ready() == KEY_ESCAPE) return;
+    if (!pass_printer_test()) return;
+    show_printer_wait();
+    int counter = 6;  // the printer test's top margin
+    for (const char* p = text; *p != '\0';) {
+        const char* end = std::strchr(p, '\n');
+        size_t length = end == nullptr ? std::strlen(p) : static_cast<size_t>(end - p);
+        printer_write("%.*s\n", static_cast<int>(length), p);
+        p += length + (end == nullptr ? 0 : 1);
+        if (++counter == PAGE_FULL && *p != '\0') {
+            printer_write("\f\n\n\n\n\n\n");
+            counter = 6;
+            printer_flush();
+        }
+    }
+    printer_flush();
+    wipe_printer_wait();
+    ask_form_feed();
+    deliver_job();
+}

@@ -20,3 +20,8 @@ int find_low_entry(int start, int column);
 int find_high_entry(int start, int column);
 // Negative, zero or positive as row a's column is below, equal to or above row b's.
 int compare_money(int a, int b, int column);
+
+// A job of ready-made text (a companion command's report): the same ready
+// question, printer test, form-feed question and delivery as the register's
+// job, the text cut into pages of the listing's length.
+void print_text_report(const char* text);

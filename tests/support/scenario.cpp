@@ -69,6 +69,10 @@ bool parse_dump(const std::string& dump, ScenarioResult& out) {
     headless_dump_on_exit(dump);
     headless_push_keys(s.keys.empty() && !s.script.empty() ? keys_from(s.script) : s.keys);
     if (!s.date.empty()) clock_fix(s.date.c_str(), s.time.c_str());
+    if (s.program != nullptr) {
+        s.program();
+        _exit(96);  // it returned instead of ending the process
+    }
     run_program();
 }
 

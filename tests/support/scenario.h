@@ -13,6 +13,9 @@ struct Scenario {
     std::string date;                          // "mm/dd/yy"; empty: the system clock
     std::string time;                          // "hh:mm:ss"
     int timeout_seconds = 20;                  // the child is killed after this
+    // What the child runs on the headless console, in the directory; it
+    // ends the process itself. nullptr: the register (run_program).
+    void (*program)() = nullptr;
 };
 
 struct ScenarioResult {
