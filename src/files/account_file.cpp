@@ -304,14 +304,7 @@ void append_format(std::string& out, const char* format, ...) {
 // The entry lines are written straight into a buffer sized for the longest
 // line: a save of a long series formats hundreds of thousands of fields.
 char* put_unsigned(char* at, uint32_t v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *at++ = digits[--n];
-    return at;
+    return put_decimal_digits(at, v);
 }
 
 // "%c"%lu.%hu followed by two blanks, as the entry line has it.

@@ -36,3 +36,7 @@ std::string register_money_text(Money m, int width = 0);
 // "-25.05", "0.00", "-0.00": a signed decimal for other programs; a zero
 // keeps the sign it carries.
 std::string signed_decimal_text(Money m);
+
+// The decimal digits of v at at, two at a time from a table of pairs, with
+// no terminating NUL; the end of them. At most 10 characters.
+char* put_decimal_digits(char* at, uint32_t v);
