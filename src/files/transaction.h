@@ -71,10 +71,10 @@ struct ProcessFacts {
 struct Transaction {
     std::vector<PendingFile> files;
     std::vector<std::string> temps;  // every temporary file made so far
-    // A change of one file syncs it alone, as it always did; from the second
-    // file on, every file is synced in one flush of its file system at the
-    // commit, through one file held open in each directory (sampled for the
-    // file system's errors before any write of the change).
+    // A change of one file syncs that file alone; from the second file on,
+    // every file is made durable at the commit by one flush of its file
+    // system, through the first file of each directory, held open from
+    // before its write so that the flush reports any write failed since.
     std::vector<OpenTemp> unsynced;
     bool batched = false;
     ProcessFacts facts{};
