@@ -1,7 +1,9 @@
-// Converting a version-1 account of 100,000 entries (201 files), against the
-// floor of a crash-safe save with a backup (bench/floor.h) of the same bytes
-// to the same number of files, also paired run by run. Run it from a directory on the disk that
-// matters: the files are made in a temporary directory there.
+// Converting the largest version-1 account the program takes (9,999 entries,
+// the most its count holds, into 21 files), against the floor of a
+// crash-safe change of the same files made durable together, the version-1
+// file becoming the backup (bench/floor.h), also paired run by run. Run it
+// from a directory on the disk that matters: the files are made in a
+// temporary directory there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr unsigned long ENTRIES = 100000;
+constexpr unsigned long ENTRIES = 9999;
 
 std::string v1_header;
 std::string v1_entries;
@@ -69,8 +71,7 @@ void BM_Convert(benchmark::State& state) {
 
 // The series saved crash-safe, the version-1 file becoming the backup.
 void floor_convert() {
-    for (size_t i = 0; i < series_texts.size(); ++i)
-        crash_safe_save(series_names[i], "act_prev.old", series_texts[i]);
+    batched_crash_safe_save(series_names, series_texts, "checking.act", "act_prev.old");
 }
 
 void BM_FloorConvert(benchmark::State& state) {
@@ -99,9 +100,10 @@ void paired_ratio(int pairs) {
     PairedRuns r = paired_runs(
         pairs, [] { convert_version1_entries(v1_entries, "checking.act", ENTRIES); }, floor_convert,
         fresh_directory);
-    std::printf("paired runs: %d, median ratio %.2f (lowest %.2f, highest %.2f)\n", pairs,
-                median(r.ratios), *std::min_element(r.ratios.begin(), r.ratios.end()),
-                *std::max_element(r.ratios.begin(), r.ratios.end()));
+    std::printf("paired runs: %d, conversion median %.3f ms, floor median %.3f ms, ", pairs,
+                median(r.saves), median(r.floors));
+    print_ratios(r.ratios);
+    std::printf("\n");
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
                     b > 0 ? a / b : 0.0);
     }
 
-    paired_ratio(15);
+    paired_ratio(31);
 
     std::filesystem::current_path(dir.parent_path());
     std::error_code ec;

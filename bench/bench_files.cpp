@@ -1,6 +1,10 @@
-// Loading and saving account files, against the floor of a crash-safe save
-// with a backup of the same bytes (bench/floor.h), also paired run by run. Run it from a directory
-// on the disk that matters: the files are made in a temporary directory there.
+// Loading and saving account files, against the floors of bench/floor.h: a
+// crash-safe save of one file with a backup of the same bytes, and of the
+// same 1000 files as a 999-file series update made durable together, each
+// paired run by run; and the processor's time per file of the series update
+// against the floor of a read-recompute-format of the same files. Run it
+// from a directory on the disk that matters (the processor's figure from a
+// tmpfs): the files are made in a temporary directory there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,6 +67,8 @@ void fill_register(int file_index, bool active) {
 
 std::string full_file_text;
 std::vector<std::string> series_texts;
+std::vector<std::string> floor_names;
+std::vector<std::string> program_names;
 
 void BM_LoadFullFile(benchmark::State& state) {
     is_active_file = 0;
@@ -88,19 +94,18 @@ void BM_FloorOneFile(benchmark::State& state) {
     for (auto _ : state) crash_safe_save("floor.one", "floor.old", full_file_text);
 }
 
+void program_series() {
+    is_active_file = 0;
+    load_account_file("checking.001");
+    save_and_update_series("checking.001", "checking.old", "checking.bad");
+}
+
 void BM_SeriesUpdate(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        is_active_file = 0;
-        load_account_file("checking.001");
-        state.ResumeTiming();
-        save_and_update_series("checking.001", "checking.old", "checking.bad");
-    }
+    for (auto _ : state) program_series();
 }
 
 void floor_series() {
-    for (size_t i = 0; i < series_texts.size(); ++i)
-        crash_safe_save("floor." + std::to_string(i), "floor.old", series_texts[i]);
+    batched_crash_safe_save(floor_names, series_texts, floor_names.front(), "floor.old");
 }
 
 void BM_FloorSeries(benchmark::State& state) {
@@ -119,12 +124,41 @@ BENCHMARK(BM_FloorSeries)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(t
 void paired_ratio(const char* what, int pairs, const std::function<void()>& save,
                   const std::function<void()>& floor) {
     PairedRuns r = paired_runs(pairs, save, floor);
-    std::printf(
-        "paired %-14s %2d pairs: save median %9.3f ms, floor median %9.3f ms, median ratio %.2f "
-        "(%.2f to %.2f)\n",
-        what, pairs, median(r.saves), median(r.floors), median(r.ratios),
-        *std::min_element(r.ratios.begin(), r.ratios.end()),
-        *std::max_element(r.ratios.begin(), r.ratios.end()));
+    std::printf("paired %-15s %2d pairs: save median %9.3f ms, floor median %9.3f ms, ", what,
+                pairs, median(r.saves), median(r.floors));
+    print_ratios(r.ratios);
+    std::printf("\n");
+}
+
+// The processor's time of the series update and of its floor, per file,
+// paired as the disk's times are.
+void paired_cpu(int pairs) {
+    std::vector<double> saves;
+    std::vector<double> floors;
+    std::vector<double> ratios;
+    const double files = static_cast<double>(series_texts.size());
+    for (int i = 0; i < pairs; ++i) {
+        double a = 0;
+        double b = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            bool save_turn = (turn == 0) == (i % 2 == 0);
+            double start = cpu_time_us();
+            if (save_turn) {
+                program_series();
+                a = (cpu_time_us() - start) / files;
+            } else {
+                cpu_floor_series(program_names);
+                b = (cpu_time_us() - start) / files;
+            }
+        }
+        saves.push_back(a);
+        floors.push_back(b);
+        ratios.push_back(a / b);
+    }
+    std::printf("cpu per file    %2d pairs: save median %7.1f us, floor median %7.1f us, ", pairs,
+                median(saves), median(floors));
+    print_ratios(ratios);
+    std::printf("\n");
 }
 
 // Keeps the medians so that the ratios can be printed at the end.
@@ -167,12 +201,14 @@ int main(int argc, char** argv) {
     is_active_file = 0;
     load_account_file("checking.001");
     save_and_update_series("checking.001", "checking.old", "checking.bad");
-    for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j)
+    for (int j = 1; j <= SERIES_CLOSED_FILES + 1; ++j) {
+        program_names.push_back(series_name(j));
         series_texts.push_back(read_all(series_name(j)));
+        floor_names.push_back("floor." + std::to_string(j));
+    }
     // The floor saves files that are there, as the walk does, and links each to its backup.
     write_plain("floor.one", full_file_text);
-    for (size_t i = 0; i < series_texts.size(); ++i)
-        write_plain("floor." + std::to_string(i), series_texts[i]);
+    for (size_t i = 0; i < series_texts.size(); ++i) write_plain(floor_names[i], series_texts[i]);
     std::printf("series: %d closed files and checking.act, %zu bytes each\n", SERIES_CLOSED_FILES,
                 series_texts[0].size());
 
@@ -202,14 +238,9 @@ int main(int argc, char** argv) {
         [] {
             for (int i = 0; i < 20; ++i) crash_safe_save("floor.one", "floor.old", full_file_text);
         });
-    paired_ratio(
-        "999-file series", 7,
-        [] {
-            is_active_file = 0;
-            load_account_file("checking.001");
-            save_and_update_series("checking.001", "checking.old", "checking.bad");
-        },
-        floor_series);
+    paired_ratio("999-file series", 31, program_series, floor_series);
+    // The floor rewrites the program's own files, which then read as before.
+    paired_cpu(15);
 
     std::filesystem::current_path(dir.parent_path());
     std::error_code ec;

@@ -155,16 +155,18 @@ bool scan_written_line(TextScanner& in, Entry& slot, size_t comment_width) {
         return true;
     };
     // Modulo 2^32, as the field-by-field reading keeps an overlong number.
+    // The string's terminating NUL, neither a digit nor a blank, ends both
+    // loops at the end of the text without a test of their own.
     auto digits = [&](uint32_t& out) {
         uint32_t value = 0;
         const char* first = p;
-        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
+        for (unsigned d; (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
             value = value * 10u + d;
         out = value;
         return p != first;
     };
     auto blanks = [&] {
-        while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+        while (is_space(static_cast<unsigned char>(*p))) ++p;
     };
     Entry e = slot;
     uint32_t number = 0;
@@ -318,14 +320,7 @@ void append_format(std::string& out, const char* format, ...) {
 // The entry lines are written straight into a buffer sized for the longest
 // line: a save of a long series formats hundreds of thousands of fields.
 char* put_unsigned(char* at, uint32_t v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) *at++ = digits[--n];
-    return at;
+    return put_decimal_digits(at, v);
 }
 
 // "%c"%lu.%hu followed by two blanks, as the entry line has it.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,17 +56,20 @@ void fail(const std::string& file, int error) {
 // The file a name leads to: the name itself, or where its chain of symbolic
 // links ends, so that a save writes through the link and keeps it. For the
 // active file, the file this run opened, and only while the link still
-// leads there.
-bool resolve_target(const std::string& name, std::string& target) {
+// leads there. found tells whether something is there, st what (as stat
+// would give it).
+bool resolve_target(const std::string& name, std::string& target, struct stat& st, bool& found) {
     if (active_file.resolved && name == ACTIVE_FILE_NAME) {
         if (!active_file_unchanged()) {
             errno = WRITE_ERROR_NOT_OPENED;
             return false;
         }
         target = active_file.target;
-        return true;
+    } else if (!resolve_link_chain(name, target)) {
+        return false;
     }
-    return resolve_link_chain(name, target);
+    found = lstat(target.c_str(), &st) == 0;
+    return true;
 }
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -101,10 +105,21 @@ bool sync_directory(const std::string& dir) {
     return ok;
 }
 
+// The umask, process id and owner a change gives its files, asked once for
+// the change: a long series would ask them again for each of its files.
+const ProcessFacts& facts_of(Transaction& t) {
+    if (!t.facts.known) {
+        mode_t mask = umask(0);
+        umask(mask);
+        t.facts = ProcessFacts{true, mask, getpid(), geteuid(), getegid()};
+    }
+    return t.facts;
+}
+
 // A name no other process uses: the process id and a count beside path.
-std::string temp_name(const std::string& beside_path) {
+std::string temp_name(const ProcessFacts& facts, const std::string& beside_path) {
     char tail[64];
-    std::snprintf(tail, sizeof tail, ".%ld.%lu.tmp", static_cast<long>(getpid()), ++temp_sequence);
+    std::snprintf(tail, sizeof tail, ".%ld.%lu.tmp", static_cast<long>(facts.pid), ++temp_sequence);
     std::string base = ".";
     base += base_of(beside_path);
     base += tail;
@@ -113,9 +128,10 @@ std::string temp_name(const std::string& beside_path) {
 
 // A new temporary file, made with O_EXCL so that two runs can never write
 // into one, with mode already (less the umask).
-int create_temp(const std::string& beside_path, mode_t mode, std::string& temp) {
+int create_temp(const ProcessFacts& facts, const std::string& beside_path, mode_t mode,
+                std::string& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = temp_name(beside_path);
+        temp = temp_name(facts, beside_path);
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -127,9 +143,9 @@ int create_temp(const std::string& beside_path, mode_t mode, std::string& temp) 
 // them, and its mode without set-id, sticky or execute bits. Refusals
 // (a file system without owners or modes, a user who may not give a file
 // away) are passed over: the save matters more than the mode.
-void give_attributes(int fd, const struct stat& like, mode_t made_with) {
+void give_attributes(const ProcessFacts& facts, int fd, const struct stat& like, mode_t made_with) {
     bool owner_changed = false;
-    if (like.st_uid != geteuid() || like.st_gid != getegid()) {
+    if (like.st_uid != facts.euid || like.st_gid != facts.egid) {
         owner_changed = true;
         if (fchown(fd, like.st_uid, like.st_gid) != 0) {
             if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
@@ -141,32 +157,38 @@ void give_attributes(int fd, const struct stat& like, mode_t made_with) {
     }
 }
 
-mode_t current_umask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
 // What a new file of the account takes after: the active file, or an
 // ordinary new file (0666 less the umask) when there is none.
-struct stat attributes_for_new(const std::string& name) {
+struct stat attributes_for_new(const ProcessFacts& facts, const std::string& name) {
     struct stat st;
     if (stat(beside(name, ACTIVE_FILE_NAME).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st;
     std::memset(&st, 0, sizeof st);
-    st.st_mode = S_IFREG | (0666 & ~current_umask());
-    st.st_uid = geteuid();
-    st.st_gid = getegid();
+    st.st_mode = S_IFREG | (0666 & ~facts.umask);
+    st.st_uid = facts.euid;
+    st.st_gid = facts.egid;
     return st;
 }
 
-// Writes data into a new temporary file beside path; its name in temp.
-bool write_temp(const std::string& beside_path, const struct stat& like, const char* data,
-                size_t size, std::string& temp) {
+// A new temporary file beside path holding data, written but neither synced
+// nor closed: its descriptor, or -1 (errno set) with nothing left behind.
+int write_temp_unsynced(const ProcessFacts& facts, const std::string& beside_path,
+                        const struct stat& like, const char* data, size_t size, std::string& temp) {
     mode_t wanted = like.st_mode & 0666;
-    int fd = create_temp(beside_path, wanted, temp);
-    if (fd < 0) return false;
-    give_attributes(fd, like, wanted & ~current_umask());
-    bool ok = write_all(fd, data, size) && sync_fd(fd);
+    int fd = create_temp(facts, beside_path, wanted, temp);
+    if (fd < 0) return -1;
+    give_attributes(facts, fd, like, wanted & ~facts.umask);
+    if (write_all(fd, data, size)) return fd;
+    int saved = errno;
+    close(fd);
+    unlink(temp.c_str());
+    errno = saved;
+    return -1;
+}
+
+// Syncs (when asked) and closes fd, the temporary file temp; a failure of
+// either removes temp.
+bool finish_temp(int fd, const std::string& temp, bool sync) {
+    bool ok = !sync || sync_fd(fd);
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -177,6 +199,14 @@ bool write_temp(const std::string& beside_path, const struct stat& like, const c
         errno = saved;
     }
     return ok;
+}
+
+// Writes data into a new temporary file beside path and syncs it; its name
+// in temp.
+bool write_temp(const ProcessFacts& facts, const std::string& beside_path, const struct stat& like,
+                const char* data, size_t size, std::string& temp) {
+    int fd = write_temp_unsynced(facts, beside_path, like, data, size, temp);
+    return fd >= 0 && finish_temp(fd, temp, true);
 }
 
 // What is there, up to a little over 64 times the largest account file.
@@ -193,18 +223,19 @@ bool read_bytes(const std::string& path, std::string& out) {
 // SMB mounts) or source is on another one.
 // A source with set-id, sticky or execute bits is copied too: a link would
 // keep them in the backup.
-bool backup_copy(const std::string& source, const std::string& at, std::string& temp) {
+bool backup_copy(const ProcessFacts& facts, const std::string& source, const std::string& at,
+                 std::string& temp) {
     struct stat st;
     if (stat(source.c_str(), &st) != 0) return false;
     bool plain_mode = (st.st_mode & (S_ISUID | S_ISGID | S_ISVTX | 0111)) == 0;
     for (int attempt = 0; plain_mode && attempt < 100; ++attempt) {
-        temp = temp_name(at);
+        temp = temp_name(facts, at);
         if (link(source.c_str(), temp.c_str()) == 0) return true;
         if (errno != EEXIST) break;
     }
     std::string bytes;
     if (!read_bytes(source, bytes)) return false;
-    return write_temp(at, st, bytes.data(), bytes.size(), temp);
+    return write_temp(facts, at, st, bytes.data(), bytes.size(), temp);
 }
 
 // The backup names after the rotated files of a change were saved one after
@@ -552,59 +583,112 @@ const char* write_problem_reason() {
     }
 }
 
-void transaction_begin(Transaction& t) {
-    t.files.clear();
-    t.temps.clear();
+namespace {
+
+// Descriptors a batch holds open at the most, one for each directory it
+// writes in: the files of a directory past them are synced alone.
+constexpr size_t MAX_HELD_DIRECTORIES = 16;
+
+// syncfs tells of a failed write on its file system only since Linux 5.8;
+// before, it says nothing of one, and each file is synced by itself.
+bool syncfs_reports_errors() {
+    static int known = -1;
+    if (known < 0) {
+        utsname u;
+        int major = 0;
+        int minor = 0;
+        known = uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+                        (major > 5 || (major == 5 && minor >= 8))
+                    ? 1
+                    : 0;
+    }
+    return known == 1;
 }
 
-int transaction_add(Transaction& t, const char* name, const char* data, unsigned long size,
-                    bool rotate) {
-    PendingFile f{name, "", "", rotate, false};
-    if (!resolve_target(f.name, f.target)) {
-        fail(f.name, errno);
-        return WRITE_FAILED;
-    }
-    struct stat st;
-    f.existed = stat(f.target.c_str(), &st) == 0;
-    // Something other than a file under the name (a directory, say) cannot be
-    // written over, and must not be rotated away as if it were a backup.
-    if (f.existed && !S_ISREG(st.st_mode)) {
-        fail(f.name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        return WRITE_FAILED;
-    }
-    if (!usable_in_record(f.target)) {
-        fail(f.name, EINVAL);
-        return WRITE_FAILED;
-    }
-    if (!f.existed) st = attributes_for_new(f.name);
-    if (!write_temp(f.target, st, data, size, f.temp)) {
-        fail(f.name, errno);
-        return WRITE_FAILED;
-    }
-    t.temps.push_back(f.temp);
-    t.files.push_back(f);
-    return WRITE_OK;
+void close_held(Transaction& t) {
+    for (const OpenTemp& o : t.unsynced) close(o.fd);
+    t.unsynced.clear();
+    t.batched = false;
 }
 
-void transaction_abandon(Transaction& t) {
-    for (const std::string& temp : t.temps) unlink(temp.c_str());
-    t.temps.clear();
-    t.files.clear();
+// Keeps fd, of the file just added, open and unsynced while the change may
+// still be a batch: the first file's until a second comes, then the first
+// one's of each directory. Any other is closed at once (a close can report
+// a failed write too), or synced alone past the descriptors a batch holds.
+bool hold_unsynced(Transaction& t, int fd) {
+    const PendingFile& f = t.files.back();
+    std::string dir = directory_of(f.temp);
+    if (t.files.size() > 1) {
+        t.batched = true;
+        for (const OpenTemp& o : t.unsynced)
+            if (o.dir == dir) return finish_temp(fd, f.temp, false);
+        if (t.unsynced.size() >= MAX_HELD_DIRECTORIES) return finish_temp(fd, f.temp, true);
+    }
+    t.unsynced.push_back({fd, dir, t.files.size() - 1});
+    return true;
 }
 
-int transaction_commit(Transaction& t, const char* old_name, const char* bad_name) {
-    if (t.files.empty()) return WRITE_OK;
-    const std::string old_path = old_name;
-    const std::string bad_path = bad_name;
-    bool rotates = false;
-    for (const PendingFile& f : t.files) rotates = rotates || f.rotate;
+// Each temporary file of the change synced by itself.
+bool sync_each_file(const Transaction& t) {
+    for (const PendingFile& f : t.files) {
+        int fd = open(f.temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        bool ok = fd >= 0 && sync_fd(fd);
+        int saved = errno;
+        if (fd >= 0) close(fd);
+        if (!ok) {
+            fail(f.name, saved);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every temporary file of the change on the disk before anything is
+// renamed: one file by its fsync, as always; a batch by one syncfs of each
+// file system it is on, or, where that is not to be had or fails, each
+// file by its fsync. False (write_problem set) when a file may not be there.
+bool flush_temporaries(Transaction& t) {
+    std::vector<OpenTemp> held;
+    held.swap(t.unsynced);
+    bool batched = t.batched;
+    t.batched = false;
+    if (!batched) {
+        for (const OpenTemp& o : held) {
+            if (!finish_temp(o.fd, t.files[o.file].temp, true)) {
+                fail(t.files[o.file].name, errno);
+                return false;
+            }
+        }
+        return true;
+    }
+    bool flushed = syncfs_reports_errors();
+    bool closed = true;
+    for (const OpenTemp& o : held) {
+        if (flushed && syncfs(o.fd) != 0) flushed = false;
+        if (close(o.fd) != 0 && closed) {
+            closed = false;
+            fail(t.files[o.file].name, errno);
+        }
+    }
+    if (!closed) return false;
+    return flushed || sync_each_file(t);
+}
+
+bool any_rotated(const Transaction& t) {
+    for (const PendingFile& f : t.files)
+        if (f.rotate) return true;
+    return false;
+}
+
+// The backups of the change, each first as a temporary name for what it will
+// hold, and their steps: bad first, as it may take what old holds now.
+// False (errno set) when one cannot be made.
+bool make_backups(Transaction& t, const std::string& old_path, const std::string& bad_path,
+                  std::vector<Step>& steps) {
     int old_holds = HOLDS_OLD;
     int bad_holds = HOLDS_BAD;
-    if (rotates)
+    if (any_rotated(t))
         simulate_rotation(t.files, exists(old_path), exists(bad_path), old_holds, bad_holds);
-
-    // The backups first, each as a temporary name for what it will hold.
-    std::vector<Step> steps;
     auto backup = [&](int holds, const std::string& name) -> bool {
         // A directory under a backup name is no backup: it is passed over,
         // as the rotation always passed over what it could not do.
@@ -618,60 +702,57 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
         const std::string& source =
             holds == HOLDS_OLD ? old_path : t.files[static_cast<size_t>(holds)].target;
         std::string temp;
-        if (!backup_copy(source, name, temp)) return false;
+        if (!backup_copy(facts_of(t), source, name, temp)) return false;
         t.temps.push_back(temp);
         steps.push_back({'B', temp, name});
         return true;
     };
-    // The active file is the one this run opened, or nothing is made of it.
-    for (const PendingFile& f : t.files) {
-        if (f.name == ACTIVE_FILE_NAME && !active_file_unchanged()) {
-            fail(f.name, WRITE_ERROR_NOT_OPENED);
-            transaction_abandon(t);
-            return WRITE_FAILED;
-        }
-    }
-    // bad first: it may take what old holds now.
-    if (!backup(bad_holds, bad_path) || !backup(old_holds, old_path)) {
-        fail(t.files.front().name, errno);
-        transaction_abandon(t);
-        return WRITE_FAILED;
-    }
-    for (const PendingFile& f : t.files) steps.push_back({'D', f.temp, f.target});
+    return backup(bad_holds, bad_path) && backup(old_holds, old_path);
+}
 
-    const std::string record_dir = directory_of(rotates ? old_path : t.files.front().name);
-    const std::string record =
-        record_dir == "." ? INTENT_RECORD_NAME : record_dir + "/" + INTENT_RECORD_NAME;
-    bool with_record = t.files.size() > 1;
-    // No reader of the series (export, reconcile) meets it half renamed.
-    SeriesHold hold;
-    if (lock_series(record_dir.c_str(), true, hold.fd) != SERIES_LOCK_OK) {
-        fail(t.files.front().name, errno);
-        transaction_abandon(t);
-        return WRITE_FAILED;
-    }
-    if (with_record) {
-        // Written, synced and in place before anything is renamed: from now
-        // on the next start finishes the change if this run does not.
-        std::string text = record_text(steps);
-        struct stat like = attributes_for_new(old_path);
-        std::string temp;
-        if (!write_temp(record, like, text.data(), text.size(), temp)) {
-            fail(t.files.front().name, errno);
-            transaction_abandon(t);
-            return WRITE_FAILED;
-        }
-        if (rename(temp.c_str(), record.c_str()) != 0 || !sync_directory(record_dir)) {
-            fail(t.files.front().name, errno);
-            unlink(temp.c_str());
-            unlink(record.c_str());
-            transaction_abandon(t);
-            return WRITE_FAILED;
-        }
-    }
+// False when the change writes checking.act and the name no longer leads
+// to the file this run opened.
+bool opened_active_file_kept(const Transaction& t) {
+    for (const PendingFile& f : t.files)
+        if (f.name == ACTIVE_FILE_NAME && !active_file_unchanged()) return false;
+    return true;
+}
 
+// The intent record written, synced and in place before anything is
+// renamed: from then on the next start finishes the change if this run
+// does not. False (errno set) with no record left.
+bool put_record_in_place(Transaction& t, const std::string& record, const std::string& record_dir,
+                         const std::string& like_path, const std::vector<Step>& steps) {
+    std::string text = record_text(steps);
+    struct stat like = attributes_for_new(facts_of(t), like_path);
+    std::string temp;
+    if (!write_temp(facts_of(t), record, like, text.data(), text.size(), temp)) return false;
+    if (rename(temp.c_str(), record.c_str()) == 0 && sync_directory(record_dir)) return true;
+    int saved = errno;
+    unlink(temp.c_str());
+    unlink(record.c_str());
+    errno = saved;
+    return false;
+}
+
+// perform, for steps whose temporary files this run has just made.
+bool rename_steps(const std::vector<Step>& steps, std::string& failed) {
+    for (const Step& s : steps) {
+        bool done = s.temp.empty() ? unlink(s.final.c_str()) == 0 || errno == ENOENT
+                                   : rename(s.temp.c_str(), s.final.c_str()) == 0;
+        if (!done) {
+            failed = s.final;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The renames of the steps, and the directories synced after them.
+int rename_into_place(Transaction& t, const std::vector<Step>& steps, const std::string& record,
+                      const std::string& record_dir, bool with_record) {
     std::string failed;
-    if (!perform(steps, failed)) {
+    if (!rename_steps(steps, failed)) {
         int saved = errno;
         fail(base_of(failed), saved);
         if (!with_record) {
@@ -705,6 +786,95 @@ int transaction_commit(Transaction& t, const char* old_name, const char* bad_nam
         return WRITE_NOT_DURABLE;
     }
     return WRITE_OK;
+}
+
+}  // namespace
+
+void transaction_begin(Transaction& t) {
+    close_held(t);
+    t.files.clear();
+    t.temps.clear();
+}
+
+int transaction_add(Transaction& t, const char* name, const char* data, unsigned long size,
+                    bool rotate) {
+    PendingFile f{name, "", "", rotate, false};
+    struct stat st;
+    if (!resolve_target(f.name, f.target, st, f.existed)) {
+        fail(f.name, errno);
+        return WRITE_FAILED;
+    }
+    // Something other than a file under the name (a directory, say) cannot be
+    // written over, and must not be rotated away as if it were a backup.
+    if (f.existed && !S_ISREG(st.st_mode)) {
+        fail(f.name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return WRITE_FAILED;
+    }
+    if (!usable_in_record(f.target)) {
+        fail(f.name, EINVAL);
+        return WRITE_FAILED;
+    }
+    const ProcessFacts& facts = facts_of(t);
+    if (!f.existed) st = attributes_for_new(facts, f.name);
+    int fd = write_temp_unsynced(facts, f.target, st, data, size, f.temp);
+    if (fd < 0) {
+        fail(f.name, errno);
+        return WRITE_FAILED;
+    }
+    t.temps.push_back(f.temp);
+    t.files.push_back(f);
+    if (!hold_unsynced(t, fd)) {
+        fail(f.name, errno);
+        return WRITE_FAILED;
+    }
+    return WRITE_OK;
+}
+
+void transaction_abandon(Transaction& t) {
+    close_held(t);
+    for (const std::string& temp : t.temps) unlink(temp.c_str());
+    t.temps.clear();
+    t.files.clear();
+}
+
+int transaction_commit(Transaction& t, const char* old_name, const char* bad_name) {
+    if (t.files.empty()) return WRITE_OK;
+    const std::string old_path = old_name;
+    std::vector<Step> steps;
+    if (!flush_temporaries(t)) {
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
+    // The active file is the one this run opened, or nothing is made of it.
+    if (!opened_active_file_kept(t)) {
+        fail(ACTIVE_FILE_NAME, WRITE_ERROR_NOT_OPENED);
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
+    if (!make_backups(t, old_path, bad_name, steps)) {
+        fail(t.files.front().name, errno);
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
+    for (const PendingFile& f : t.files) steps.push_back({'D', f.temp, f.target});
+
+    const std::string record_dir = directory_of(any_rotated(t) ? old_path : t.files.front().name);
+    const std::string record =
+        record_dir == "." ? INTENT_RECORD_NAME : record_dir + "/" + INTENT_RECORD_NAME;
+    bool with_record = t.files.size() > 1;
+    // No reader of the series (export, reconcile) meets it half renamed.
+    SeriesHold hold;
+    if (lock_series(record_dir.c_str(), true, hold.fd) != SERIES_LOCK_OK) {
+        fail(t.files.front().name, errno);
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
+    if (with_record && !put_record_in_place(t, record, record_dir, old_path, steps)) {
+        fail(t.files.front().name, errno);
+        transaction_abandon(t);
+        return WRITE_FAILED;
+    }
+    return rename_into_place(t, steps, record, record_dir, with_record);
 }
 
 int save_files_together(const std::vector<FileBytes>& files, const char* old_name,

@@ -3,6 +3,8 @@
 // of more than one file is then named in an intent record before any rename,
 // so that a run cut short is finished, or undone, by the next start.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -52,16 +54,40 @@ struct PendingFile {
     bool existed;  // target held a file before the change
 };
 
+// A temporary file of a change held open, written but not yet synced.
+struct OpenTemp {
+    int fd;
+    std::string dir;  // the directory it is in
+    size_t file;      // its index in files
+};
+
+// What a change asks of the process once, not for each of its files.
+struct ProcessFacts {
+    bool known;
+    mode_t umask;
+    pid_t pid;
+    uid_t euid;
+    gid_t egid;
+};
+
 // A change in progress. Start with transaction_begin, add every file, then
 // commit, or abandon after a failure.
 struct Transaction {
     std::vector<PendingFile> files;
     std::vector<std::string> temps;  // every temporary file made so far
+    // A change of one file syncs that file alone; from the second file on,
+    // every file is made durable at the commit by one flush of its file
+    // system, through the first file of each directory, held open from
+    // before its write so that the flush reports any write failed since.
+    std::vector<OpenTemp> unsynced;
+    bool batched = false;
+    ProcessFacts facts{};
 };
 
 // An empty change.
 void transaction_begin(Transaction& t);
-// Writes data under a temporary name beside the target of name and syncs it.
+// Writes data under a temporary name beside the target of name; it is synced
+// before the commit renames anything (see Transaction).
 // The temporary file gets the owner, group and mode of the file it replaces,
 // or of "checking.act" for a new file; never set-id, sticky or execute bits.
 // WRITE_OK or WRITE_FAILED (the caller then abandons).

@@ -8,6 +8,18 @@ bool money_overflow = false;
 
 namespace {
 
+// "00" to "99": a long series formats over a million amounts at a save.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int digit_count(uint32_t v) {
+    int n = 1;
+    for (uint32_t limit = 10; n < 10 && v >= limit; limit *= 10) ++n;
+    return n;
+}
+
 char flip(char sign) {
     return sign == '-' ? '+' : '-';
 }
@@ -250,4 +262,20 @@ bool money_from_double(double value, Money& out) {
     out = make_money(std::signbit(value) ? '-' : '+', static_cast<uint32_t>(cents / 100),
                      static_cast<uint16_t>(cents % 100));
     return true;
+}
+
+char* put_decimal_digits(char* at, uint32_t v) {
+    char* end = at + digit_count(v);
+    char* p = end;
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        std::memcpy(p - 2, DIGIT_PAIRS + 2 * v, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + v);
+    }
+    return end;
 }

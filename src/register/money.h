@@ -72,3 +72,7 @@ AmountRead read_statement_amount(const std::string& text, bool decimal_comma, Mo
 // False for a value not within a thousandth of a cent of a whole cent, or
 // too large for the register.
 bool money_from_double(double value, Money& out);
+
+// The decimal digits of v at at, two at a time from a table of pairs, with
+// no terminating NUL; the end of them. At most 10 characters.
+char* put_decimal_digits(char* at, uint32_t v);

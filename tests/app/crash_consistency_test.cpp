@@ -45,10 +45,11 @@ void restore(const Files& files) {
 
 bool counted_call(long nr) {
     static const std::set<long> calls = {
-        SYS_openat, SYS_write,     SYS_pwrite64, SYS_writev,    SYS_fsync,  SYS_fdatasync,
-        SYS_close,  SYS_ftruncate, SYS_renameat, SYS_renameat2, SYS_linkat, SYS_unlinkat,
+        SYS_openat,    SYS_write,  SYS_pwrite64, SYS_writev,    SYS_fsync,
+        SYS_fdatasync, SYS_syncfs, SYS_close,    SYS_ftruncate, SYS_renameat,
+        SYS_renameat2, SYS_linkat, SYS_unlinkat,
 #ifdef SYS_open
-        SYS_open,   SYS_rename,    SYS_link,     SYS_unlink,    SYS_creat,
+        SYS_open,      SYS_rename, SYS_link,     SYS_unlink,    SYS_creat,
 #endif
     };
     return calls.count(nr) != 0;

@@ -345,6 +345,7 @@ bool writes_to_disk(const user_regs_struct& regs) {
         case SYS_writev:
         case SYS_fsync:
         case SYS_fdatasync:
+        case SYS_syncfs:
         case SYS_rename:
         case SYS_renameat:
         case SYS_renameat2:
@@ -438,6 +439,126 @@ TEST_F(FailingDisk, DiskFullAtEachWriteOfASeriesChange) {
             EXPECT_GT(failed, full.calls / 2) << "most writes are ones a save cannot do without";
             std::printf("[ full disk ] %s%s: %d writes, %d refused the change\n", op.what,
                         without_links ? " (no links)" : "", full.calls, failed);
+        }
+    }
+}
+
+// --- the one flush of a change of several files ---------------------------
+
+// The file a traced child's descriptor is open on, by its base name.
+std::string base_of_fd(pid_t pid, unsigned long long fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", static_cast<int>(pid), fd);
+    char target[4096];
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return "";
+    target[n] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    return slash ? slash + 1 : target;
+}
+
+// A temporary file of an account file, not of the intent record.
+bool account_temporary(const std::string& base) {
+    return is_temporary_name(base.c_str()) && base.find(INTENT_RECORD_NAME) == std::string::npos;
+}
+
+// What a traced save did in order: 'S' a syncfs, 'F' an fsync of an account
+// file's temporary file, 'R' a rename.
+std::string flush_order(const std::function<int()>& op, int& status) {
+    std::string order;
+    status = run_with_failing_calls(op, [&](pid_t pid, const user_regs_struct& regs) {
+        long nr = static_cast<long>(regs.orig_rax);
+        if (nr == SYS_syncfs) order += 'S';
+        if ((nr == SYS_fsync || nr == SYS_fdatasync) &&
+            account_temporary(base_of_fd(pid, regs.rdi)))
+            order += 'F';
+        if (nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2) order += 'R';
+        return 0;
+    });
+    return order;
+}
+
+// A change of several files syncs none of its files alone: one syncfs, and
+// only then the renames (the intent record's first). A save of one file syncs
+// it alone, before its rename, as it always did.
+TEST_F(FailingDisk, SeveralFilesAreFlushedTogetherBeforeAnyRename) {
+    struct Case {
+        size_t operation;
+        const char* order;
+    };
+    for (const Case c : {Case{0, "FRR"}, Case{1, "SRRRRR"}, Case{2, "SRRRRR"}}) {
+        Operation op = operations()[c.operation];
+        SCOPED_TRACE(op.what);
+        restore(op.files);
+        op.prepare();
+        int status = -1;
+        EXPECT_EQ(flush_order(op.run, status), c.order);
+        EXPECT_EQ(status, SAVE_OK);
+    }
+}
+
+// The batched flush refused, by a kernel or file system without syncfs or by
+// a disk that reports a failed write through it: each file is then synced by
+// itself, and the save goes through when they all are; a failure of any of
+// them, or of a file's close, is a failed save with every file as it was.
+TEST_F(FailingDisk, BatchedFlushThatFailsFallsBackToEachFile) {
+    struct Case {
+        const char* what;
+        int syncfs_error;
+        int fsync_error;  // of the fail_at-th fsync of an account file's temporary file
+        int close_error;  // of the fail_at-th close of one
+        bool saved;
+    };
+    const Case cases[] = {
+        {"no syncfs", ENOSYS, 0, 0, true},
+        {"syncfs reports a failed write, each file synced", EIO, 0, 0, true},
+        {"syncfs and then a file's own fsync fail", EIO, EIO, 0, false},
+        {"a file's close reports a failed write", 0, 0, EIO, false},
+    };
+    for (size_t operation : {size_t{1}, size_t{2}}) {
+        Operation op = operations()[operation];
+        restore(op.files);
+        op.prepare();
+        const Files before = files_here();
+        int status = -1;
+        ASSERT_EQ(flush_order(op.run, status), "SRRRRR");
+        const Files after = files_here();
+        ASSERT_NE(after, before);
+        const int files = 3;  // the two changes write three files each
+        for (const Case& c : cases) {
+            for (int fail_at = 1; fail_at <= (c.saved ? 1 : files); ++fail_at) {
+                SCOPED_TRACE(std::string(op.what) + ", " + c.what + ", file " +
+                             std::to_string(fail_at));
+                restore(before);
+                op.prepare();
+                int fsyncs = 0;
+                int closes = 0;
+                int syncfs_calls = 0;
+                int end = run_with_failing_calls(op.run, [&](pid_t pid, const user_regs_struct& r) {
+                    long nr = static_cast<long>(r.orig_rax);
+                    if (nr == SYS_syncfs) {
+                        ++syncfs_calls;
+                        return c.syncfs_error;
+                    }
+                    if (nr != SYS_fsync && nr != SYS_close) return 0;
+                    if (!account_temporary(base_of_fd(pid, r.rdi))) return 0;
+                    if (nr == SYS_fsync) return ++fsyncs == fail_at ? c.fsync_error : 0;
+                    return ++closes == fail_at ? c.close_error : 0;
+                });
+                EXPECT_EQ(recover_transactions(), 0);
+                // The first file is held open to the flush, and closed
+                // last; a later file's close fails its add, before any flush.
+                EXPECT_EQ(syncfs_calls, c.close_error != 0 && fail_at < files ? 0 : 1);
+                if (c.saved) {
+                    EXPECT_EQ(end, SAVE_OK);
+                    EXPECT_EQ(files_here(), after);
+                    EXPECT_GE(fsyncs, files) << "the files were not synced one by one";
+                } else {
+                    EXPECT_EQ(end, SAVE_FAILED);
+                    EXPECT_EQ(files_here(), before);
+                }
+                if (::testing::Test::HasFailure()) return;
+            }
         }
     }
 }

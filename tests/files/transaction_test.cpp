@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,54 @@ TEST_F(Transactions, BackupsAsSuccessiveSavesLeaveThem) {
         }
         EXPECT_EQ(save_files_together(c.change, "old", "bad"), WRITE_OK);
         EXPECT_EQ(files_here(), model);
+    }
+}
+
+int open_descriptors() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+// "d7/f", or the text "new d7" or "old d7" of it.
+std::string numbered(const char* format, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, i);
+    return text;
+}
+
+// A change writing in more directories than a batch holds descriptors for
+// (through links, say) syncs the files past them alone: it holds no more
+// than its few open while it is made, closes every one at the commit or
+// when abandoned, and puts every file in place.
+TEST_F(Transactions, ChangeInManyDirectoriesHoldsFewDescriptors) {
+    constexpr int DIRECTORIES = 40;
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        const int before = open_descriptors();
+        Transaction t;
+        transaction_begin(t);
+        for (int i = 0; i < DIRECTORIES; ++i) {
+            std::filesystem::create_directories(numbered("d%d", i));
+            write_file(numbered("d%d/f", i), numbered("old d%d", i));
+            const std::string bytes = numbered("new d%d", i);
+            ASSERT_EQ(
+                transaction_add(t, numbered("d%d/f", i).c_str(), bytes.data(), bytes.size(), false),
+                WRITE_OK);
+        }
+        EXPECT_LE(open_descriptors() - before, 16) << "a descriptor held for each directory";
+        EXPECT_GT(open_descriptors() - before, 1) << "no directory held for the flush";
+        if (commit) {
+            EXPECT_EQ(transaction_commit(t, "", ""), WRITE_OK);
+        } else {
+            transaction_abandon(t);
+        }
+        EXPECT_EQ(open_descriptors(), before);
+        for (int i = 0; i < DIRECTORIES; ++i)
+            EXPECT_EQ(read_file(numbered("d%d/f", i)), numbered(commit ? "new d%d" : "old d%d", i));
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "register/register.h"
 #include "support/money_check.h"
@@ -134,6 +137,25 @@ TEST(MoneyText, EverySignBothZerosSmallCentsAndTheLargestAmounts) {
         if (read) {
             EXPECT_EQ(signed_decimal_text(back), c.signed_decimal);
         }
+    }
+}
+
+// The digits of an account file's fields, two at a time: the same text as
+// printf's at every change in the number of digits, on each side of it, and
+// at the largest value.
+TEST(MoneyText, DecimalDigitsAsPrintfWritesThem) {
+    std::vector<uint32_t> values = {0u, 4294967295u, 4294967294u, 1234567890u, 65535u, 3000000001u};
+    for (uint64_t p = 1; p <= 1000000000u; p *= 10)
+        for (uint64_t v : {p - 1, p, p + 1, 2 * p + 7, 9 * p + p - 1})
+            if (v <= 4294967295u) values.push_back(static_cast<uint32_t>(v));
+    for (uint32_t v : values) {
+        char want[16];
+        std::snprintf(want, sizeof want, "%u", v);
+        char got[16];
+        std::memset(got, '#', sizeof got);
+        char* end = put_decimal_digits(got, v);
+        EXPECT_EQ(std::string(got, static_cast<size_t>(end - got)), want);
+        EXPECT_EQ(*end, '#') << "wrote past its digits for " << v;
     }
 }
 
