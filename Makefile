@@ -19,7 +19,7 @@ endif
 
 FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h')
 
-.PHONY: all deps deps-run build build-run build-asan run check-layers test fuzz install format format-check clean
+.PHONY: all deps deps-run build build-run build-asan run check-layers tidy test fuzz install format format-check clean
 
 all: build
 
@@ -48,11 +48,16 @@ build-asan: deps
 run: build-run
 	@case "$(DIR)" in /*) d="$(DIR)" ;; *) d="./$(DIR)" ;; esac; exec "$(RUN)/talveno" "$$d"
 
+# clang-tidy with .clang-tidy on src/, against the compile commands of the build.
+tidy: build
+	@scripts/tidy.sh $(BUILD)
+
 # Includes that point up the layers fail the run before anything is built.
 check-layers:
 	@scripts/check-layers.sh
 
 test: check-layers format-check build build-asan
+	@scripts/tidy.sh $(BUILD)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE 'e2e|cups'
 	@cd $(BUILD) && ctest --output-on-failure -j 8 --timeout 600 -L 'e2e|cups'
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600 -L unit

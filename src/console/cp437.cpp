@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+#include <string>
+
 // clang-format off
 const char32_t CP437_GLYPHS[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -74,4 +76,27 @@ char cp437_ascii(unsigned char c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
     if (c >= 0x80) return high[c - 0x80];
     return c == 0 ? ' ' : '?';
+}
+
+size_t utf8_at(const std::string& s, size_t i, char32_t& u) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        u = c;
+        return 1;
+    }
+    size_t len = c >= 0xC2 && c < 0xE0   ? 2
+                 : c >= 0xE0 && c < 0xF0 ? 3
+                 : c >= 0xF0 && c < 0xF5 ? 4
+                                         : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    u = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (t & 0x3F);
+    }
+    if ((len == 3 && u < 0x800) || (len == 4 && u < 0x10000) || (u >= 0xD800 && u <= 0xDFFF) ||
+        u > 0x10FFFF)
+        return 0;
+    return len;
 }

@@ -12,3 +12,7 @@ int cp437_from_unicode(char32_t u);
 // A printable ASCII stand-in for a byte where UTF-8 cannot be shown; box
 // bytes are better drawn with the terminal's line characters.
 char cp437_ascii(unsigned char c);
+
+// The code point of the valid UTF-8 sequence at s[i] and its length, or 0
+// for a byte that starts none (overlong forms and surrogates included).
+size_t utf8_at(const std::string& s, size_t i, char32_t& u);

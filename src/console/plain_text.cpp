@@ -1,26 +1,16 @@
 #include "console/plain_text.h"
 
+#include "console/cp437.h"
+
 namespace {
 
 // The length of the valid UTF-8 sequence at s[i] of a character that is not
 // a control character (C1 included), or 0.
 size_t printable_sequence(const std::string& s, size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7F) return 1;
-    size_t len = c >= 0xC2 && c < 0xE0   ? 2
-                 : c >= 0xE0 && c < 0xF0 ? 3
-                 : c >= 0xF0 && c < 0xF5 ? 4
-                                         : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    char32_t u = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < len; ++k) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return 0;
-        u = (u << 6) | (t & 0x3F);
-    }
-    // Overlong forms and surrogates are no characters; U+0080..U+009F are C1.
-    bool ok = u >= 0xA0 && (u < 0xD800 || u > 0xDFFF) && u <= 0x10FFFF &&
-              !(len == 3 && u < 0x800) && !(len == 4 && u < 0x10000);
+    char32_t u = 0;
+    size_t len = utf8_at(s, i, u);
+    // U+0080..U+009F are C1, control characters some terminals obey.
+    bool ok = (u >= 0x20 && u < 0x7F) || u >= 0xA0;
     return ok ? len : 0;
 }
 

@@ -108,6 +108,8 @@ volatile sig_atomic_t have_shell_modes = 0;
 // (absent or cancelled).
 const char* terminfo_string(const char* name) {
     const char* text = tigetstr(name);
+    // curses' own mark for a cancelled capability is the pointer (char*)-1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
 
@@ -116,6 +118,8 @@ void add_restore(const char* text) {
     if (text == nullptr) return;
     size_t n = std::strlen(text);
     if (crash_restore_length + n > sizeof crash_restore) return;
+    // A byte buffer written with its length, never read as a C string.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(crash_restore + crash_restore_length, text, n);
     crash_restore_length += n;
 }

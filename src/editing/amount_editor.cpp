@@ -428,6 +428,35 @@ int view_carry_over_row(int) {
     }
 }
 
+namespace {
+
+// A digit typed in the cents field: the first place, the second, then each
+// further digit shifts in from the right.
+void type_cents_digit(char cents_text[3], CentsState& state, char digit) {
+    if (state == CENTS_FIRST) {
+        cents_text[0] = digit;
+        state = CENTS_SECOND;
+    } else if (state == CENTS_SECOND) {
+        cents_text[1] = digit;
+        state = CENTS_SHIFT;
+    } else {
+        shift_digits_left(cents_text, CENTS_PLACES);
+        cents_text[1] = digit;
+    }
+}
+
+// Backspace in the cents field: the last digit out; false when the cents
+// are 00 already, which leaves the field.
+bool erase_cents_digit(char cents_text[3], CentsState& state) {
+    if (cents_value(cents_text) == 0) return false;
+    shift_digits_right(cents_text, CENTS_PLACES);
+    cents_text[0] = '0';
+    state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
+    return true;
+}
+
+}  // namespace
+
 int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index, bool& row_is_check,
                bool& mark_toggled) {
     CentsState state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
@@ -442,25 +471,9 @@ int edit_cents(char cents_text[3], char& pending_sign, int r, int xc, int index,
 
         int key = read_key();
         if (key >= '0' && key <= '9') {
-            char digit = static_cast<char>(key);
-            if (state == CENTS_FIRST) {
-                cents_text[0] = digit;
-                state = CENTS_SECOND;
-            } else if (state == CENTS_SECOND) {
-                cents_text[1] = digit;
-                state = CENTS_SHIFT;
-            } else {
-                shift_digits_left(cents_text, CENTS_PLACES);
-                cents_text[1] = digit;
-            }
+            type_cents_digit(cents_text, state, static_cast<char>(key));
         } else if (key == CODE_BACKSPACE) {
-            if (cents_value(cents_text) == 0) {
-                pending = CENTS_BACKSPACE_EMPTY;
-            } else {
-                shift_digits_right(cents_text, CENTS_PLACES);
-                cents_text[0] = '0';
-                state = std::strcmp(cents_text, "00") == 0 ? CENTS_FIRST : CENTS_SHIFT;
-            }
+            if (!erase_cents_digit(cents_text, state)) pending = CENTS_BACKSPACE_EMPTY;
         } else if (key == '.') {
             pending = CENTS_LEFT;
         } else if (key == CODE_CTRL_BACKSPACE) {

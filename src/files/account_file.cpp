@@ -355,7 +355,8 @@ char* put_entry(char* at, const Entry& e) {
     std::memcpy(at, e.comment, n);
     std::memset(at + n, ' ', 19 - n);
     at += 19;
-    std::memcpy(at, "\" \r\n", 4);
+    // The line's end, into a buffer of lines: no terminating NUL belongs here.
+    std::memcpy(at, "\" \r\n", 4);  // NOLINT(bugprone-not-null-terminated-result)
     return at + 4;
 }
 

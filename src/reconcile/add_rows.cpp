@@ -24,31 +24,6 @@ constexpr uint32_t LAST_CHECK_NUMBER = 9999;
 // Seven dollar digits: the most the amount editor lets the user type.
 constexpr uint32_t MOST_TYPED_DOLLARS = 9999999;
 
-// The code point of the UTF-8 sequence at s[i] and its length, or 0 for a
-// byte that starts no valid sequence.
-size_t utf8_at(const std::string& s, size_t i, char32_t& u) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        u = c;
-        return 1;
-    }
-    size_t len = c >= 0xC2 && c < 0xE0   ? 2
-                 : c >= 0xE0 && c < 0xF0 ? 3
-                 : c >= 0xF0 && c < 0xF5 ? 4
-                                         : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    u = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < len; ++k) {
-        unsigned char t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) return 0;
-        u = (u << 6) | (t & 0x3F);
-    }
-    if ((len == 3 && u < 0x800) || (len == 4 && u < 0x10000) || (u >= 0xD800 && u <= 0xDFFF) ||
-        u > 0x10FFFF)
-        return 0;
-    return len;
-}
-
 // The bank's text as comment bytes, each character the byte the screen
 // shows it with: ASCII, or a letter or sign of the code page above 127.
 // Control characters and runs of blanks become one blank (the field is

@@ -62,6 +62,38 @@ void recompute(const AccountSeries& series, const Statement& statement, Pairing&
         }
 }
 
+using RowIndex = std::unordered_map<uint64_t, std::vector<RowRef>>;
+
+// The rows a statement item may pair with, as the matcher pairs them:
+// checks by number and amount (a row with sign '-'), the rest by amount
+// among the rows without a number; only rows not marked yet.
+RowIndex unmarked_rows(const AccountSeries& series) {
+    RowIndex unmarked;
+    for (size_t f = 0; f < series.files.size(); ++f)
+        for (int r = 1; r < series.files[f].transactions_end; ++r) {
+            RowRef ref{static_cast<int>(f), r};
+            const Entry& e = entry_at(series, ref);
+            if (marked(e) || (e.number != 0 && e.amount.sign != '-')) continue;
+            unmarked[row_key(e.number, e.amount)].push_back(ref);
+        }
+    return unmarked;
+}
+
+// An item's candidates among them: a check by its number, any other item
+// only where the dates fit.
+std::vector<RowRef> candidates_of(const AccountSeries& series, const RowIndex& unmarked,
+                                  const StatementItem& item) {
+    std::vector<RowRef> out;
+    if (item.check_number > UINT16_MAX) return out;
+    auto found = unmarked.find(row_key(item.check_number, item.amount));
+    if (found == unmarked.end()) return out;
+    for (const RowRef& r : found->second) {
+        bool certain = false;
+        if (item.check_number != 0 || dates_fit(series, r, item, certain)) out.push_back(r);
+    }
+    return out;
+}
+
 }  // namespace
 
 void build_pairing(const AccountSeries& series, const Statement& statement,
@@ -74,17 +106,7 @@ void build_pairing(const AccountSeries& series, const Statement& statement,
     }
     out.chosen_by.assign(rows, -1);
 
-    // The rows a statement item may pair with, as the matcher pairs them:
-    // checks by number and amount (a row with sign '-'), the rest by amount
-    // among the rows without a number; only rows not marked yet.
-    std::unordered_map<uint64_t, std::vector<RowRef>> unmarked;
-    for (size_t f = 0; f < series.files.size(); ++f)
-        for (int r = 1; r < series.files[f].transactions_end; ++r) {
-            RowRef ref{static_cast<int>(f), r};
-            const Entry& e = entry_at(series, ref);
-            if (marked(e) || (e.number != 0 && e.amount.sign != '-')) continue;
-            unmarked[row_key(e.number, e.amount)].push_back(ref);
-        }
+    const RowIndex unmarked = unmarked_rows(series);
 
     // Items and pending items together in date order, the undated last.
     std::vector<PairLine> order;
@@ -106,16 +128,8 @@ void build_pairing(const AccountSeries& series, const Statement& statement,
         const StatementItem& item = statement.items[line.item];
         const ItemMatch& m = matched.items[line.item];
         line.kind = m.kind;
-        if ((m.kind == MATCHED_UNMARKED || m.kind == NOT_IN_REGISTER) &&
-            item.check_number <= UINT16_MAX) {
-            auto found = unmarked.find(row_key(item.check_number, item.amount));
-            if (found != unmarked.end())
-                for (const RowRef& r : found->second) {
-                    bool certain = false;
-                    if (item.check_number != 0 || dates_fit(series, r, item, certain))
-                        line.candidates.push_back(r);
-                }
-        }
+        if (m.kind == MATCHED_UNMARKED || m.kind == NOT_IN_REGISTER)
+            line.candidates = candidates_of(series, unmarked, item);
         bool certain = item.check_number != 0;
         if (m.kind != NOT_IN_REGISTER) {
             auto at = std::find_if(

@@ -111,6 +111,35 @@ bool same_rows(const AccountSeries& a, const AccountSeries& b) {
     return true;
 }
 
+// What was saved stays on the screen as saved, each pair as it was
+// accepted (the matcher would propose afresh); the number of rows marked.
+int show_saved(Session& s, AccountSeries now, const AddPlan& plan) {
+    *s.series = std::move(now);
+    int marked = 0;
+    size_t next_added = 0;
+    for (PairLine& l : s.pairing.lines) {
+        if (!l.accepted) continue;
+        if (l.added && next_added < plan.rows.size()) {
+            const AddedRow& added = plan.rows[next_added++];
+            for (size_t f = 0; f < s.series->files.size(); ++f)
+                if (s.series->files[f].name == added.file)
+                    l.candidates.assign(1, RowRef{static_cast<int>(f), added.row});
+            l.chosen = l.candidates.empty() ? -1 : 0;
+            l.added = false;
+        }
+        l.kind = MATCHED_MARKED;
+        l.accepted = false;
+        ++marked;
+    }
+    const SeriesFile& last = s.series->files.back();
+    s.pairing.balance_now = last.data.slots[std::max(0, last.last_row)].balance;
+    s.pairing.changed = false;
+    refresh_pairing(*s.series, *s.statement, s.pairing);
+    draw_reconcile_figures(s.view);
+    draw_list_page(s.view);
+    return marked;
+}
+
 // Saves what is accepted and added, as --mark and --add would, under the
 // lock the run holds, as one change. Whatever came of it, the screen goes
 // on with the series on disk.
@@ -143,31 +172,7 @@ void save(Session& s) {
     now.dir = s.series->dir;
     bool written = !same_rows(*s.series, now);
     if (written) {
-        // What was saved stays on the screen as saved, each pair as it was
-        // accepted; the matcher would propose afresh.
-        *s.series = std::move(now);
-        int marked = 0;
-        size_t next_added = 0;
-        for (PairLine& l : s.pairing.lines) {
-            if (!l.accepted) continue;
-            if (l.added && next_added < plan.rows.size()) {
-                const AddedRow& added = plan.rows[next_added++];
-                for (size_t f = 0; f < s.series->files.size(); ++f)
-                    if (s.series->files[f].name == added.file)
-                        l.candidates.assign(1, RowRef{static_cast<int>(f), added.row});
-                l.chosen = l.candidates.empty() ? -1 : 0;
-                l.added = false;
-            }
-            l.kind = MATCHED_MARKED;
-            l.accepted = false;
-            ++marked;
-        }
-        const SeriesFile& last = s.series->files.back();
-        s.pairing.balance_now = last.data.slots[std::max(0, last.last_row)].balance;
-        s.pairing.changed = false;
-        refresh_pairing(*s.series, *s.statement, s.pairing);
-        draw_reconcile_figures(s.view);
-        draw_list_page(s.view);
+        int marked = show_saved(s, std::move(now), plan);
         if (result == 0) {
             done =
                 "Saved: " + std::to_string(marked) + (marked == 1 ? " row" : " rows") + " marked";

@@ -292,26 +292,15 @@ std::string screen_text(const std::string& utf8, size_t width) {
     std::string out;
     size_t i = 0;
     while (i < utf8.size() && out.size() < width) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t len = c < 0x80                ? 1
-                     : c >= 0xF0 && c < 0xF5 ? 4
-                     : c >= 0xE0 && c < 0xF0 ? 3
-                     : c >= 0xC2 && c < 0xE0 ? 2
-                                             : 0;
-        char32_t u = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        bool ok = len > 0 && i + len <= utf8.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char t = static_cast<unsigned char>(utf8[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            u = (u << 6) | (t & 0x3F);
-        }
+        char32_t u = 0;
+        size_t len = utf8_at(utf8, i, u);
         int byte = -1;
-        if (ok && u >= 0x20 && u < 0x7F)
+        if (len > 0 && u >= 0x20 && u < 0x7F)
             byte = static_cast<int>(u);
-        else if (ok && u >= 0xA0)
+        else if (len > 0 && u >= 0xA0)
             byte = cp437_from_unicode(u);
         out += byte < 0x20 ? '?' : static_cast<char>(byte);
-        i += ok ? len : 1;
+        i += len > 0 ? len : 1;
     }
     return out;
 }

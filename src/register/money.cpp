@@ -269,11 +269,11 @@ char* put_decimal_digits(char* at, uint32_t v) {
     char* p = end;
     while (v >= 100) {
         p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * (v % 100), 2);
+        std::memcpy(p, DIGIT_PAIRS + size_t{2} * (v % 100), 2);
         v /= 100;
     }
     if (v >= 10) {
-        std::memcpy(p - 2, DIGIT_PAIRS + 2 * v, 2);
+        std::memcpy(p - 2, DIGIT_PAIRS + size_t{2} * v, 2);
     } else {
         p[-1] = static_cast<char>('0' + v);
     }

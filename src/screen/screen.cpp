@@ -119,11 +119,12 @@ void place_figure(std::string& row, int point_col, const Money& m) {
     int last_cell = point_col + 6;    // before the frame line after it
     int col = point_col - static_cast<int>(text.find('.'));
     if (col < first_cell) {
-        text.erase(0, static_cast<size_t>(first_cell - col));
+        int cut = first_cell - col;
+        text.erase(0, static_cast<size_t>(cut));
         col = first_cell;
     }
-    if (col + static_cast<int>(text.size()) - 1 > last_cell)
-        text.resize(static_cast<size_t>(last_cell - col + 1));
+    int room = last_cell - col + 1;
+    if (static_cast<int>(text.size()) > room) text.resize(static_cast<size_t>(room));
     place(row, col, text);
 }
 
@@ -166,7 +167,8 @@ void write_figure_at(int line, int point_col, const Money& m) {
 void write_header_figure(int start_col, int end_col, const Money& m) {
     std::string text = money_text(m, 7);
     int head_start = start_col - 2;  // the blank before the '$'
-    size_t room = static_cast<size_t>(end_col - head_start + 1);
+    int room_cells = end_col - head_start + 1;
+    size_t room = static_cast<size_t>(room_cells);
     std::string cells = " $" + text;
     if (cells.size() > room) {
         // Wider than its cells (only a damaged file holds such a figure):
