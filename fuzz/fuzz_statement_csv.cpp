@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/exit_status.h"
 #include "reconcile/statement.h"
 #include "reconcile/statement_fields.h"
 #include "register/money.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Statement st;
     std::string error;
     int status = read_csv_statement("fuzz.csv", text, options, st, error);
-    if (status == STATEMENT_BAD) {
+    if (status == EXIT_REFUSED) {
         if (error.compare(0, 9, "fuzz.csv:") != 0) fail("a refusal that does not name the file");
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "checks/checks_command.h"
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "export/export_command.h"
 #include "options/command_options.h"
@@ -129,7 +130,7 @@ int enter_directory(const FrontDoor& door, const char* dir) {
     if (error == 0) return 0;
     std::fprintf(door.err, "talveno: cannot open account directory '%s': %s\n",
                  plain_text(dir).c_str(), std::strerror(error));
-    return STATUS_USAGE;
+    return EXIT_REFUSED;
 }
 
 }  // namespace

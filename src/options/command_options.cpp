@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 
 namespace {
@@ -55,7 +56,7 @@ int command_usage_error(const CommandHelp& command, const std::string& message, 
     std::string title = command_title(command);
     std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", title.c_str(),
                  message.c_str(), title.c_str());
-    return STATUS_USAGE;
+    return EXIT_REFUSED;
 }
 
 int parse_command_options(const CommandHelp& command, int argc, char** argv, bool stop_at_operand,
@@ -92,7 +93,7 @@ int output_written(const CommandHelp& command, std::FILE* out, std::FILE* err) {
     int error = errno;
     std::fprintf(err, "%s: cannot write to standard output: %s\n", command_title(command).c_str(),
                  std::strerror(error));
-    return STATUS_USAGE;
+    return EXIT_REFUSED;
 }
 
 int write_command_help(const CommandHelp& command, std::FILE* out, std::FILE* err) {

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-// Status of a command line that cannot be used.
-constexpr int STATUS_USAGE = 2;
-
 // One option: what the parser hands back, its names, and its line of --help.
 struct CommandOption {
     int id;                 // handed back by parse_command_options: the short name
@@ -41,19 +38,19 @@ struct ParsedOption {
 // Reads the options of argv (argv[0] is the command's name) in order. With
 // stop_at_operand the scan ends at the first operand, otherwise options may
 // follow operands. Returns -1 with parsed filled and first_operand set, or
-// STATUS_USAGE after a refused option was reported on err with the hint.
+// EXIT_REFUSED after a refused option was reported on err with the hint.
 int parse_command_options(const CommandHelp& command, int argc, char** argv, bool stop_at_operand,
                           std::vector<ParsedOption>& parsed, int& first_operand, std::FILE* err);
 
 // "talveno reconcile: " then message, then the hint to --help, on err;
-// returns STATUS_USAGE.
+// returns EXIT_REFUSED.
 int command_usage_error(const CommandHelp& command, const std::string& message, std::FILE* err);
 
 // The command's --help on out: usage, summary, one line per option, notes.
-// 0, or STATUS_USAGE with a line on err when out could not be written.
+// 0, or EXIT_REFUSED with a line on err when out could not be written.
 int write_command_help(const CommandHelp& command, std::FILE* out, std::FILE* err);
 
-// 0 when out took everything written to it, else STATUS_USAGE with a line on
+// 0 when out took everything written to it, else EXIT_REFUSED with a line on
 // err: help or version that did not reach standard output is a failure.
 int output_written(const CommandHelp& command, std::FILE* out, std::FILE* err);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "console/exit_status.h"
 #include "files/account_file.h"
 #include "files/file_names.h"
 #include "files/save.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int ADD_FAILED = 2;
 constexpr int LAST_SLOT = FILE_CAPACITY - 1;
 constexpr size_t COMMENT_PLACES = 19;
 constexpr uint32_t LAST_CHECK_NUMBER = 9999;
@@ -113,18 +113,18 @@ int close_full_active(Register& work, AddPlan& plan, std::string& closed_out, st
     int refusal = closing_refusal(work, taken);
     if (refusal == CLOSE_SERIES_FULL) {
         error = "checking.act is full, and no file can be closed after checking.999";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     if (refusal == CLOSE_NAME_TAKEN) {
         error = std::string("checking.act is full, and it cannot be closed: ") + taken +
                 " already exists";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     bool first = std::strcmp(work.prev_file, ACTIVE_FILE_NAME) == 0;
     std::string earlier = work.prev_file;
     if (!first && !is_series_name(work.prev_file)) {
         error = "checking.act names a previous file that is no file of the series";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     char closed[13];
     closed_file_name(closed, static_cast<unsigned long>(next_file_number(work)));
@@ -135,7 +135,7 @@ int close_full_active(Register& work, AddPlan& plan, std::string& closed_out, st
     if (!carry_over_of_register(work, carry)) {
         error =
             "checking.act is full, and it cannot be closed: none of its rows has a check number";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     std::string closed_text = saved_text(work, false);
 
@@ -145,12 +145,12 @@ int close_full_active(Register& work, AddPlan& plan, std::string& closed_out, st
             text = f->bytes;
         } else if (read_account_bytes(earlier.c_str(), text, false) != 0) {
             error = earlier + " cannot be read: " + std::strerror(errno);
-            return ADD_FAILED;
+            return EXIT_REFUSED;
         }
         std::string relinked;
         if (!relink_account_text(text, closed, relinked)) {
             error = earlier + ": its first line is not what the program writes";
-            return ADD_FAILED;
+            return EXIT_REFUSED;
         }
         put_file(plan, earlier, relinked, false);
     }
@@ -222,18 +222,18 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
     plan.rows.clear();
     if (series.files.empty() || !series.files.back().active) {
         error = "the account has no checking.act to add to";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     // Nothing is added unless everything can be.
     for (const StatementItem& item : items) {
         if (item.amount.dollars > MOST_TYPED_DOLLARS) {
             error = item_place(item) + " is more than the register takes (9999999.99)";
-            return ADD_FAILED;
+            return EXIT_REFUSED;
         }
         if (is_check(item) && item.check_number > LAST_CHECK_NUMBER) {
             error = item_place(item) + " is check " + std::to_string(item.check_number) +
                     ", and the register keeps check numbers 1 to 9999";
-            return ADD_FAILED;
+            return EXIT_REFUSED;
         }
     }
     if (items.empty()) return 0;
@@ -252,12 +252,12 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
     if (const FileBytes* act = file_in(plan, ACTIVE_FILE_NAME)) {
         if (parse_account_text(work, act->bytes, nullptr) != 0) {
             error = "checking.act as marked cannot be read back";
-            return ADD_FAILED;
+            return EXIT_REFUSED;
         }
     }
     if (work.entry_count > LAST_SLOT) {
         error = "checking.act holds more rows than a file can";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
 
     std::set<uint16_t> taken;  // the numbers the added checks took
@@ -291,7 +291,7 @@ int plan_added_rows(const AccountSeries& series, const std::vector<StatementItem
             continue;
         }
         std::string closed;
-        if (close_full_active(work, plan, closed, error) != 0) return ADD_FAILED;
+        if (close_full_active(work, plan, closed, error) != 0) return EXIT_REFUSED;
         for (size_t k = first_in_file; k < plan.rows.size(); ++k) plan.rows[k].file = closed;
         first_in_file = plan.rows.size();
     }
@@ -310,7 +310,7 @@ int add_statement_rows(const AccountSeries& series, const std::vector<StatementI
                        bool mark, const MarkedFiles& marked, std::string& done,
                        std::string& error) {
     AddPlan plan;
-    if (plan_added_rows(series, items, mark, marked, plan, error) != 0) return ADD_FAILED;
+    if (plan_added_rows(series, items, mark, marked, plan, error) != 0) return EXIT_REFUSED;
     if (plan.files.empty()) {
         done = std::string(mark ? "\nNothing to mark or add; no file was changed.\n"
                                 : "\nNothing to add; no file was changed.\n");
@@ -322,18 +322,18 @@ int add_statement_rows(const AccountSeries& series, const std::vector<StatementI
     if (saved == WRITE_FAILED) {
         error = "nothing was added: " + write_problem.file + " could not be saved (" +
                 write_problem_reason() + ")";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     if (saved == WRITE_NOT_DURABLE) {
         error = "the rows are saved in " + names + ", but the disk did not confirm it (" +
                 write_problem_reason() + ")";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     if (saved == WRITE_UNFINISHED) {
         error = "the rows are recorded, but " + write_problem.file +
                 " could not be put in place (" + write_problem_reason() +
                 "); the next start of talveno or of this command finishes the save";
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     }
     std::string text(1, '\n');
     if (mark) {
@@ -364,6 +364,6 @@ int add_statement_and_mark(const AccountSeries& series, const Reconciliation& re
     MarkedFiles marked{{}, 0};
     std::string mark_done;
     if (mark && mark_matched_rows(series, result, mark_done, error, &marked) != 0)
-        return ADD_FAILED;
+        return EXIT_REFUSED;
     return add_statement_rows(series, items_to_add(result), mark, marked, done, error);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "reconcile/statement.h"
 #include "reconcile/statement_fields.h"
@@ -384,7 +385,7 @@ int classify(Reader& rd, const Record& r, LineKind& kind, std::string& error) {
                     plain_text(date) +
                     "\" is not a date (MM/DD/YYYY, MM/DD/YY, YYYY-MM-DD, Oct 3 2026 or "
                     "DD.MM.YYYY)";
-            return STATEMENT_BAD;
+            return EXIT_REFUSED;
         }
         std::string title = first_text(r);
         if (title.find("pending") != std::string::npos) rd.pending_section = true;
@@ -467,7 +468,7 @@ int read_single_amount(const Reader& rd, const Record& r, StatementItem& item, b
         read_statement_amount(field_of(r, column), rd.decimal_comma, item.amount, signed_);
     if (why != AMOUNT_OK) {
         error = amount_error(rd, r, column, why);
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (rd.sign_column < 0) return 0;
     std::string type = trimmed(field_of(r, rd.sign_column));
@@ -478,7 +479,7 @@ int read_single_amount(const Reader& rd, const Record& r, StatementItem& item, b
         error = where(rd.path, r.line) + column_name(rd.layout, column) + ": \"" +
                 plain_text(trimmed(field_of(r, column))) + "\" contradicts " +
                 column_name(rd.layout, rd.sign_column) + " \"" + plain_text(type) + "\"";
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     item.amount.sign = sign;
     signed_ = true;
@@ -496,11 +497,11 @@ int read_split_amount(const Reader& rd, const Record& r, StatementItem& item, st
     AmountRead why = AMOUNT_OK;
     if (has_d && (why = read_statement_amount(debit, rd.decimal_comma, d, ignored)) != AMOUNT_OK) {
         error = amount_error(rd, r, at[DEBIT], why);
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (has_c && (why = read_statement_amount(credit, rd.decimal_comma, c, ignored)) != AMOUNT_OK) {
         error = amount_error(rd, r, at[CREDIT], why);
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     bool d_zero = !has_d || (d.dollars == 0 && d.cents == 0);
     bool c_zero = !has_c || (c.dollars == 0 && c.cents == 0);
@@ -508,7 +509,7 @@ int read_split_amount(const Reader& rd, const Record& r, StatementItem& item, st
         error = where(rd.path, r.line) + column_name(rd.layout, at[DEBIT]) + ", " +
                 column_name(rd.layout, at[CREDIT]) +
                 (has_d ? ": an amount in both" : ": no amount");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (!d_zero || !has_c) {
         item.amount = d;
@@ -551,7 +552,7 @@ int read_item(const Reader& rd, const Record& r, StatementItem& item, bool& sign
         AmountRead why = read_statement_amount(balance, rd.decimal_comma, item.balance, ignored);
         if (why != AMOUNT_OK) {
             error = amount_error(rd, r, at[BALANCE], why);
-            return STATEMENT_BAD;
+            return EXIT_REFUSED;
         }
         item.has_balance = true;
     }
@@ -567,14 +568,14 @@ int check_named_columns(const Reader& rd, std::string& error) {
         if (r >= 0 && rd.layout.columns.at[r] < 0) {
             error = where(rd.path, header.line) + "no column \"" + plain_text(given.second) +
                     "\" for --column " + given.first;
-            return STATEMENT_BAD;
+            return EXIT_REFUSED;
         }
     }
     if (!has_amount_columns(rd.layout.columns)) {
         error = where(rd.path, header.line) +
                 "no Amount column, nor Debit and Credit columns (name one with --column "
                 "amount=HEADER or amount=N)";
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     return 0;
 }
@@ -612,7 +613,7 @@ int sort_lines(Reader& rd, Statement& st, std::vector<const Record*>& items,
     int last_used = after_header;
     for (size_t i = first; i < p.records.size(); ++i) {
         LineKind kind;
-        if (classify(rd, p.records[i], kind, error) != 0) return STATEMENT_BAD;
+        if (classify(rd, p.records[i], kind, error) != 0) return EXIT_REFUSED;
         if (kind == LINE_ITEM) items.push_back(&p.records[i]);
         if (kind == LINE_PENDING_ITEM) pending.push_back(&p.records[i]);
         if (kind == LINE_OPENING) read_opening(rd, p.records[i], st);
@@ -637,7 +638,7 @@ int read_items(const Reader& rd, const std::vector<const Record*>& rows,
     for (const Record* r : rows) {
         StatementItem item;
         bool signed_ = false;
-        if (read_item(rd, *r, item, signed_, error) != 0) return STATEMENT_BAD;
+        if (read_item(rd, *r, item, signed_, error) != 0) return EXIT_REFUSED;
         any_signed = any_signed || signed_ || item.amount.sign == '-';
         out.push_back(item);
     }
@@ -671,14 +672,14 @@ int read_csv_statement(const std::string& path, const std::string& file_text,
                     "not a statement this program reads: no OFX, no CSV header row naming a "
                     "Date and an Amount column, and no columns of dates and amounts (name "
                     "them by position: --column date=1 --column amount=2)";
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (rd.layout.parsed.bad_line != 0) {
         error = where(path, rd.layout.parsed.bad_line) +
                 "a quoted field is not closed, or text follows its closing quote";
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
-    if (check_named_columns(rd, error) != 0) return STATEMENT_BAD;
+    if (check_named_columns(rd, error) != 0) return EXIT_REFUSED;
     if (rd.layout.columns.has_header)
         for (const std::string& f : rd.layout.parsed.records[rd.layout.header].fields)
             rd.header_keys.push_back(column_key(f));
@@ -688,7 +689,7 @@ int read_csv_statement(const std::string& path, const std::string& file_text,
     out.format = "CSV";
     read_preamble(rd, out);
     std::vector<const Record*> rows, pending_rows;
-    if (sort_lines(rd, out, rows, pending_rows, error) != 0) return STATEMENT_BAD;
+    if (sort_lines(rd, out, rows, pending_rows, error) != 0) return EXIT_REFUSED;
     std::vector<const Record*> all = rows;
     all.insert(all.end(), pending_rows.begin(), pending_rows.end());
     char delimiter = static_cast<char>(rd.layout.parsed.delimiter);
@@ -697,8 +698,8 @@ int read_csv_statement(const std::string& path, const std::string& file_text,
     rd.sign_column = find_sign_column(rd, all);
 
     bool any_signed = false;
-    if (read_items(rd, rows, out.items, any_signed, error) != 0) return STATEMENT_BAD;
-    if (read_items(rd, pending_rows, out.pending, any_signed, error) != 0) return STATEMENT_BAD;
+    if (read_items(rd, rows, out.items, any_signed, error) != 0) return EXIT_REFUSED;
+    if (read_items(rd, pending_rows, out.pending, any_signed, error) != 0) return EXIT_REFUSED;
     if (!any_signed && !out.items.empty())
         out.warning =
             "Warning: every amount is positive and no column gives a sign, so no item is a "

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/exit_status.h"
 #include "files/account_file.h"
 #include "files/file_names.h"
 #include "files/save.h"
@@ -10,8 +11,6 @@
 #include "register/money.h"
 
 namespace {
-
-constexpr int MARK_FAILED = 2;
 
 std::string row_name(const SeriesFile& f, int row) {
     return f.name + " row " + std::to_string(row);
@@ -87,7 +86,7 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
         return 0;
     }
     for (std::vector<int>& rows : to_mark) std::sort(rows.begin(), rows.end());
-    if (!stored_figures_recomputed(series.files.back(), error)) return MARK_FAILED;
+    if (!stored_figures_recomputed(series.files.back(), error)) return EXIT_REFUSED;
 
     std::vector<FileBytes> files;
     std::string names;
@@ -110,7 +109,7 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
             accumulate_row(work, BALANCE_COLUMN, a);
             apply_mark_change(work, work_active, a);
         }
-        if (!only_marks_and_balances_changed(file, work, error)) return MARK_FAILED;
+        if (!only_marks_and_balances_changed(file, work, error)) return EXIT_REFUSED;
         if (!file.active) {
             // Without a check number, none is carried: the later files keep theirs.
             carry_over_of_register(work, carry);
@@ -129,7 +128,7 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
         error = "the balance after marking would be " + register_money_text(final_balance) +
                 ", not " + register_money_text(result.balance_after) +
                 "; open the account in talveno and save it before marking";
-        return MARK_FAILED;
+        return EXIT_REFUSED;
     }
     if (unsaved != nullptr) {
         *unsaved = MarkedFiles{files, count};
@@ -139,18 +138,18 @@ int mark_matched_rows(const AccountSeries& series, const Reconciliation& result,
     if (saved == WRITE_FAILED) {
         error = "nothing was marked: " + write_problem.file + " could not be saved (" +
                 write_problem_reason() + ")";
-        return MARK_FAILED;
+        return EXIT_REFUSED;
     }
     if (saved == WRITE_NOT_DURABLE) {
         error = "the marks are saved in " + names + ", but the disk did not confirm it (" +
                 write_problem_reason() + ")";
-        return MARK_FAILED;
+        return EXIT_REFUSED;
     }
     if (saved == WRITE_UNFINISHED) {
         error = "the marks are recorded, but " + write_problem.file +
                 " could not be put in place (" + write_problem_reason() +
                 "); the next start of talveno or of this command finishes the save";
-        return MARK_FAILED;
+        return EXIT_REFUSED;
     }
     done = "\nMarked " + std::to_string(count) + (count == 1 ? " row" : " rows") + " and saved " +
            names + "; the saved marks show as 'O'.\n";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "console/exit_status.h"
 #include "register/money.h"
 
 const Entry& entry_at(const AccountSeries& series, const RowRef& r) {
@@ -223,7 +224,7 @@ void sum_up(const AccountSeries& series, const Statement& statement, Reconciliat
         b.unexplained = money_difference(b.adjusted_bank, b.adjusted_register);
     }
     bool balanced = out.has_difference && out.difference.dollars == 0 && out.difference.cents == 0;
-    out.status = balanced && !missing_or_differs ? RECONCILED : DIFFERENCES_REMAIN;
+    out.status = balanced && !missing_or_differs ? EXIT_NORMAL : EXIT_DIFFERENCES;
 }
 
 }  // namespace

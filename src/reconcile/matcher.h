@@ -62,8 +62,6 @@ struct Reconciliation {
 bool row_date(const SeriesFile& file, int row, CalendarDate& out);
 
 // Statuses of the command.
-constexpr int RECONCILED = 0;
-constexpr int DIFFERENCES_REMAIN = 1;
 
 // Checks match by number (a row after row 0 with that number and sign '-'),
 // whatever the dates. Every other item matches, by the same signed amount,

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "reconcile/statement.h"
 #include "reconcile/statement_fields.h"
@@ -457,16 +458,16 @@ int ofx_item(const std::string& path, const OfxTransactionData& t, const TextBlo
     int amount_line = block.has_amount ? block.amount_line : item.line;
     if (!t.amount_valid || !block.has_amount) {
         error = where(path, amount_line, "TRNAMT: the transaction has no amount");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     std::string shown = plain_text(block.amount_text);
     if (!ofx_amount(block.amount_text, item.amount)) {
         error = where(path, amount_line, "TRNAMT: \"" + shown + "\" is not an amount");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (!close_to(item.amount, t.amount)) {
         error = where(path, amount_line, "TRNAMT: \"" + shown + "\" was read otherwise");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     item.has_date = item_date(t, block, item);
     item.check_number = ofx_check_number(t, item);
@@ -496,11 +497,11 @@ int ofx_ledger_balance(const std::string& path, const std::string& text, const s
             error = where(path, line_at(text, at),
                           "BALAMT: \"" + plain_text(text_amount) + "\" is not an amount" +
                               (precise ? ": it has more than two decimals" : ""));
-            return STATEMENT_BAD;
+            return EXIT_REFUSED;
         }
     } else if (!money_from_double(s.ledger_balance, out.ending_balance)) {
         error = where(path, 1, "BALAMT: not a whole number of cents");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     out.has_ending_balance = true;
     return 0;
@@ -515,24 +516,24 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
     size_t at = 0;
     if (!within_bounds(up, why, at)) {
         error = where(path, line_at(text, at), "OFX: refused unread: " + why);
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (refused_kind(path, text, up, error) || bank_error(path, text, up, error))
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     OfxCollected got;
     if (!run_libofx(text, got)) {
         error = where(path, 1, "OFX: no private temporary directory could be made for it");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (got.statements.empty()) {
         error = where(path, 1, "OFX: no bank statement could be read from it");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (got.statements.size() > 1) {
         error = where(path, 1,
                       "OFX: it holds the statements of " + std::to_string(got.statements.size()) +
                           " accounts; download the checking account alone");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     std::vector<TextBlock> blocks = transaction_blocks(text, up);
     if (blocks.size() != got.transactions.size()) {
@@ -541,14 +542,14 @@ int read_ofx_statement(const std::string& path, const std::string& text, Stateme
         error = where(path, line,
                       "OFX: " + std::to_string(blocks.size()) + " transactions in the file, " +
                           std::to_string(read) + " could be read");
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     out = Statement{};
     out.path = path;
     out.format = "OFX";
     for (size_t i = 0; i < got.transactions.size(); ++i) {
         StatementItem item;
-        if (ofx_item(path, got.transactions[i], blocks[i], item, error) != 0) return STATEMENT_BAD;
+        if (ofx_item(path, got.transactions[i], blocks[i], item, error) != 0) return EXIT_REFUSED;
         out.items.push_back(item);
     }
     return ofx_ledger_balance(path, text, up, got.statements.front(), out, error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "register/money.h"
 #include "series/comment_utf8.h"
@@ -230,6 +231,6 @@ std::string format_reconcile_report(const AccountSeries& series, const Statement
     if (!statement.has_ending_balance)
         out += "The statement gives no ending balance; --ending-balance AMOUNT supplies it.\n";
     if (result.has_difference) out += bank_form_text(statement, result);
-    out += result.status == RECONCILED ? "Reconciled.\n" : "Differences remain.\n";
+    out += result.status == EXIT_NORMAL ? "Reconciled.\n" : "Differences remain.\n";
     return out;
 }

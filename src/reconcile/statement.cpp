@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/exit_status.h"
 #include "console/plain_text.h"
 #include "files/read_file.h"
 
@@ -39,7 +40,7 @@ int read_statement(const std::string& path, const CsvOptions& options, Statement
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > STATEMENT_LIMIT) {
         error = shown + ": " + size_text(st.st_size) + " is more than a statement may be (" +
                 size_text(STATEMENT_LIMIT) + "); download a shorter period";
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     std::string text;
     ReadFileOptions how;
@@ -48,13 +49,13 @@ int read_statement(const std::string& path, const CsvOptions& options, Statement
     if (read == READ_FILE_TOO_LARGE) {
         error = shown + ": more than a statement may be (" + size_text(STATEMENT_LIMIT) +
                 "); download a shorter period";
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (read != READ_FILE_OK) {
         error = shown + ": cannot be read: " +
                 (read == READ_FILE_NOT_REGULAR ? std::string("not a regular file")
                                                : std::string(std::strerror(errno)));
-        return STATEMENT_BAD;
+        return EXIT_REFUSED;
     }
     if (looks_like_ofx(text)) return read_ofx_statement(path, text, out, error);
     return read_csv_statement(path, text, options, out, error);

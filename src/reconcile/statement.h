@@ -62,13 +62,10 @@ struct CsvOptions {
     std::vector<std::pair<std::string, std::string>> columns;
 };
 
-// Status of a statement that cannot be read.
-constexpr int STATEMENT_BAD = 2;
-
 // The largest statement read: far above a year of any account's.
 constexpr long long STATEMENT_LIMIT = 32ll * 1024 * 1024;
 
-// Reads path, OFX/QFX or CSV by its content. 0, or STATEMENT_BAD with a line
+// Reads path, OFX/QFX or CSV by its content. 0, or EXIT_REFUSED with a line
 // naming the file, the line and the field in error (every text from the
 // file through printable_text).
 int read_statement(const std::string& path, const CsvOptions& options, Statement& out,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "console/exit_status.h"
 #include "register/money.h"
 
 namespace {
@@ -326,5 +327,5 @@ void accepted_reconciliation(const AccountSeries& series, const Statement& state
         b.unexplained = money_difference(b.adjusted_bank, b.adjusted_register);
     }
     bool balanced = out.has_difference && out.difference.dollars == 0 && out.difference.cents == 0;
-    out.status = balanced && !missing_or_differs ? RECONCILED : DIFFERENCES_REMAIN;
+    out.status = balanced && !missing_or_differs ? EXIT_NORMAL : EXIT_DIFFERENCES;
 }

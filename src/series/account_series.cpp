@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "console/exit_status.h"
 #include "files/account_file.h"
 #include "files/file_names.h"
 #include "files/save.h"
@@ -29,7 +30,7 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
     if (read_status != 0) {
         error = path + ": cannot be read: " +
                 (errno == EINVAL ? "not a regular file" : std::strerror(errno));
-        return SERIES_BAD;
+        return EXIT_REFUSED;
     }
     bool active = name == ACTIVE_FILE_NAME;
     // Read straight into the file's own register, cleared first: a file that
@@ -40,11 +41,11 @@ int load_one(const std::string& dir, const std::string& name, SeriesFile& file,
     int status = parse_account_text(data, text, nullptr);
     if (status == PARSE_VERSION1_TEXT) {
         error = path + ": a version-1 account file; open it once in talveno to convert it";
-        return SERIES_BAD;
+        return EXIT_REFUSED;
     }
     if (status != 0) {
         error = path + ": not an account file of this program";
-        return SERIES_BAD;
+        return EXIT_REFUSED;
     }
     file.name = name;
     file.active = active;
@@ -75,14 +76,14 @@ int read_account_series(const std::string& dir, AccountSeries& out, std::string&
         error = record +
                 ": a save of several files is under way or was interrupted; open the account "
                 "in talveno to finish it, then try again";
-        return SERIES_BAD;
+        return EXIT_REFUSED;
     }
     std::set<std::string> seen;
     std::string name = ACTIVE_FILE_NAME;
     for (;;) {
         if (out.files.size() >= MAX_SERIES_FILES) {
             error = account_path(dir, name) + ": the links of the series run in a loop";
-            return SERIES_BAD;
+            return EXIT_REFUSED;
         }
         seen.insert(name);
         out.files.emplace_back();
@@ -93,11 +94,11 @@ int read_account_series(const std::string& dir, AccountSeries& out, std::string&
         if (!is_series_name(prev)) {
             error = account_path(dir, name) + ": its previous file \"" + prev +
                     "\" is not a file of the series";
-            return SERIES_BAD;
+            return EXIT_REFUSED;
         }
         if (seen.count(prev) != 0) {
             error = account_path(dir, name) + ": the links of the series run in a loop";
-            return SERIES_BAD;
+            return EXIT_REFUSED;
         }
         name = prev;
     }

@@ -22,14 +22,10 @@ struct AccountSeries {
     std::vector<SeriesFile> files;
 };
 
-// Status of a series that cannot be read; a file larger than any account
-// file can be gives the program's own status for it (32).
-constexpr int SERIES_BAD = 2;
-
 // Reads checking.act in dir and the closed files before it through their
-// prev_file links. Only names of the series are followed. 0, or SERIES_BAD
-// or EXIT_NOT_A_SERIES_FILE with a one-line message in error; the Register is left holding the last
-// file read.
+// prev_file links. Only names of the series are followed. 0, or EXIT_REFUSED
+// (EXIT_NOT_A_SERIES_FILE for a file larger than any account file can be)
+// with a one-line message in error. Each file is read into its own register.
 int read_account_series(const std::string& dir, AccountSeries& out, std::string& error);
 
 // dir joined with a file name ("." gives the name alone).

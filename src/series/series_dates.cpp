@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/exit_status.h"
+
 namespace {
 
 bool two_digits(const char* s, int& out) {
@@ -135,7 +137,7 @@ int date_series_rows(const AccountSeries& series, std::vector<std::vector<RowDat
         if (!parse_save_date(series.files[f].data.last_date, saved[f])) {
             error = account_path(series.dir, series.files[f].name) + ": its save date \"" +
                     series.files[f].data.last_date + "\" cannot be read";
-            return SERIES_BAD;
+            return EXIT_REFUSED;
         }
     }
     dates.assign(n, {});

@@ -48,6 +48,6 @@ struct RowDate {
 // takes the date of the dated row before it, or after it when none is before;
 // the opening row takes the first row's date; a series without any dated row
 // takes its files' save dates. Nothing depends on the day this runs. 0, or
-// SERIES_BAD with a message in error (a file whose save date cannot be read).
+// EXIT_REFUSED with a message in error (a file whose save date cannot be read).
 int date_series_rows(const AccountSeries& series, std::vector<std::vector<RowDate>>& dates,
                      std::string& error);

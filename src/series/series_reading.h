@@ -8,5 +8,5 @@
 #include "series/account_series.h"
 
 // read_account_series under the lock. A save that holds it for the whole
-// of a short wait refuses the read: SERIES_BAD with the message in error.
+// of a short wait refuses the read: EXIT_REFUSED with the message in error.
 int read_series_between_saves(const std::string& dir, AccountSeries& out, std::string& error);

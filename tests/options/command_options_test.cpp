@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_status.h"
+
 namespace {
 
 enum { OPT_COLUMN = 256, OPT_DRY };
@@ -67,7 +69,7 @@ TEST(CommandOptions, RefusalsNameTheOptionAsWrittenWithOneHint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.front());
         Parsed p = parse(c.words);
-        EXPECT_EQ(p.status, STATUS_USAGE);
+        EXPECT_EQ(p.status, EXIT_REFUSED);
         EXPECT_EQ(p.err, "talveno probe: " + c.message + "\n" + HINT);
     }
 }
@@ -117,7 +119,7 @@ TEST(CommandOptions, HelpThatCannotBeWrittenIsAFailure) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(write_command_help(PROBE, full, err), STATUS_USAGE);
+    EXPECT_EQ(write_command_help(PROBE, full, err), EXIT_REFUSED);
     std::fclose(full);
     EXPECT_EQ(captured(err),
               "talveno probe: cannot write to standard output: No space left on device\n");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "command_capture.h"
+#include "console/exit_status.h"
 #include "reconcile/matcher.h"
 #include "reconcile/reconcile_command.h"
 #include "reconcile/statement.h"
@@ -145,7 +146,7 @@ TEST(Reconcile, EveryFormatMatchesTheSameWay) {
         EXPECT_MONEY(r.balance_now, '+', 2895, 0) << f.name;
         EXPECT_MONEY(r.balance_after, '+', 4849, 95) << f.name;
         EXPECT_MONEY(r.difference, '+', 255, 0) << f.name;
-        EXPECT_EQ(r.status, DIFFERENCES_REMAIN) << f.name;
+        EXPECT_EQ(r.status, EXIT_DIFFERENCES) << f.name;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_capture.h"
+#include "console/exit_status.h"
 #include "reconcile/reconcile_command.h"
 #include "reconcile/statement.h"
 #include "statement_files.h"
@@ -39,7 +40,7 @@ TEST(StatementBounds, AStatementOverTheLimitIsRefusedUnreadWithItsSize) {
     close(fd);
     Statement st;
     std::string error;
-    EXPECT_EQ(read_statement("huge.csv", CsvOptions{false, {}}, st, error), STATEMENT_BAD);
+    EXPECT_EQ(read_statement("huge.csv", CsvOptions{false, {}}, st, error), EXIT_REFUSED);
     EXPECT_EQ(error,
               "huge.csv: 286.1 MiB (300000000 bytes) is more than a statement may be (32.0 MiB "
               "(33554432 bytes)); download a shorter period");
@@ -74,7 +75,7 @@ TEST(StatementBounds, OfxNestingAndCountsAreBoundedBeforeLibofxSeesThem) {
         write_file("s.ofx", c.text);
         Statement st;
         std::string error;
-        EXPECT_EQ(read_statement("s.ofx", CsvOptions{false, {}}, st, error), STATEMENT_BAD);
+        EXPECT_EQ(read_statement("s.ofx", CsvOptions{false, {}}, st, error), EXIT_REFUSED);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
