@@ -33,9 +33,15 @@ void open_register(TmuxSession& s, const TempDir& dir, std::vector<std::string>&
     ASSERT_TRUE(tmux_start(s, TALVENO_BINARY, dir.path(), CLOCK));
     ASSERT_TRUE(tmux_wait_for(s, "any other key to continue")) << tmux_capture(s);
     tmux_send_keys(s, {"Enter"});
+    // The title box's text stands where the rows will: the rows are read
+    // only once it has gone and all three show their balances.
+    ASSERT_TRUE(tmux_wait_gone(s, "any other key to continue")) << tmux_capture(s);
     ASSERT_TRUE(eventually([&] {
         rows = table_rows(s);
-        return cells(rows[2])[4].find_first_not_of(' ') != std::string::npos;
+        for (int r = 0; r < 3; ++r)
+            if (cells(rows[static_cast<size_t>(r)])[4].find_first_not_of(' ') == std::string::npos)
+                return false;
+        return true;
     })) << tmux_capture(s);
 }
 
