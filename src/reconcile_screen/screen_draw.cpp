@@ -36,13 +36,6 @@ int visible_rows() {
     return LAST_REGISTER_LINE - FIRST_REGISTER_LINE + 1;
 }
 
-void place(std::string& row, int col, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        size_t at = static_cast<size_t>(col - AREA_LEFT) + i;
-        if (at < row.size()) row[at] = text[i];
-    }
-}
-
 // A figure with its point at point_col, within the eleven cells of a column.
 void place_figure(std::string& row, int point_col, const Money& m) {
     std::string text = register_money_text(m, 7);
@@ -53,7 +46,7 @@ void place_figure(std::string& row, int point_col, const Money& m) {
         text.erase(0, static_cast<size_t>(first - col));
         col = first;
     }
-    place(row, col, text);
+    place_in_row(row, col, text);
 }
 
 std::string empty_row() {
@@ -111,10 +104,10 @@ std::string item_row(const ScreenView& v, const PairLine& l) {
     row[static_cast<size_t>(SECTION_COLUMN - AREA_LEFT)] = section_mark(l);
     char accept = l.accepted ? 'X' : (l.kind == MATCHED_MARKED ? 'O' : ' ');
     row[static_cast<size_t>(ACCEPT_COLUMN - AREA_LEFT)] = accept;
-    place(row, DATE_COLUMN, date_text(item));
-    place(row, CHECK_COLUMN, check_text(item.check_number));
+    place_in_row(row, DATE_COLUMN, date_text(item));
+    place_in_row(row, CHECK_COLUMN, check_text(item.check_number));
     place_figure(row, AMOUNT_POINT_COLUMN, item.amount);
-    place(row, DESCRIPTION_COLUMN, screen_text(item.description, DESCRIPTION_WIDTH));
+    place_in_row(row, DESCRIPTION_COLUMN, screen_text(item.description, DESCRIPTION_WIDTH));
     const RowRef* r = chosen_row(l);
     std::string pair;
     if (l.pending)
@@ -129,7 +122,7 @@ std::string item_row(const ScreenView& v, const PairLine& l) {
         pair = "marked before";
     else
         pair = register_row_name(*v.series, *r);
-    place(row, PAIR_COLUMN, pair.substr(0, PAIR_WIDTH));
+    place_in_row(row, PAIR_COLUMN, pair.substr(0, PAIR_WIDTH));
     if (r != nullptr) place_figure(row, REGISTER_POINT_COLUMN, entry_at(*v.series, *r).amount);
     return row;
 }
@@ -143,16 +136,16 @@ std::string outstanding_row(const ScreenView& v, const RowRef& ref) {
         char date[40];
         std::snprintf(date, sizeof date, "%02d/%02d/%02d", d.month % 100, d.day % 100,
                       d.year % 100);
-        place(row, DATE_COLUMN, date);
+        place_in_row(row, DATE_COLUMN, date);
     }
-    place(row, CHECK_COLUMN, check_text(e.number));
+    place_in_row(row, CHECK_COLUMN, check_text(e.number));
     place_figure(row, AMOUNT_POINT_COLUMN, e.amount);
     char comment[24];
     std::snprintf(comment, sizeof comment, "%-.13s", e.comment);
     std::string text(comment);
     for (char& c : text) c = shown(c);
-    place(row, DESCRIPTION_COLUMN, text);
-    place(row, PAIR_COLUMN, register_row_name(*v.series, ref).substr(0, PAIR_WIDTH));
+    place_in_row(row, DESCRIPTION_COLUMN, text);
+    place_in_row(row, PAIR_COLUMN, register_row_name(*v.series, ref).substr(0, PAIR_WIDTH));
     return row;
 }
 
@@ -160,27 +153,7 @@ std::string heading_row(const Pairing& p) {
     std::string row(ROW_WIDTH, BOX_SH);
     std::string title = " Outstanding: in the register, not marked, not on the statement: " +
                         std::to_string(p.outstanding.size()) + " ";
-    place(row, AREA_LEFT + 2, title.substr(0, ROW_WIDTH - 4));
-    return row;
-}
-
-struct Tee {
-    int col;
-    char byte;
-};
-
-std::string border_row(char left, char right, std::initializer_list<Tee> tees) {
-    std::string row(SCREEN_COLS, BOX_DH);
-    row.front() = left;
-    row.back() = right;
-    for (const Tee& t : tees) row[static_cast<size_t>(t.col - 1)] = t.byte;
-    return row;
-}
-
-std::string text_row(const char* pattern) {
-    std::string row(pattern);
-    for (char& c : row)
-        if (c == '|') c = BOX_DV;
+    place_in_row(row, AREA_LEFT + 2, title.substr(0, ROW_WIDTH - 4));
     return row;
 }
 

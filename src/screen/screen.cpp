@@ -38,28 +38,6 @@ const char FRAME_ROW_4[] =
 const char FRAME_AREA_ROW[] =
     "|            !     !                   !                   !                   |";
 
-std::string text_row(const char* pattern) {
-    std::string row(pattern);
-    for (char& c : row) {
-        if (c == '|') c = BOX_DV;
-        if (c == '!') c = BOX_SV;
-    }
-    return row;
-}
-
-struct Tee {
-    int col;
-    char byte;
-};
-
-std::string border_row(char left, char right, std::initializer_list<Tee> tees) {
-    std::string row(SCREEN_COLS, BOX_DH);
-    row.front() = left;
-    row.back() = right;
-    for (const Tee& t : tees) row[static_cast<size_t>(t.col - 1)] = t.byte;
-    return row;
-}
-
 std::string frame_row(int line) {
     switch (line) {
         case 1:
@@ -102,14 +80,6 @@ std::string comment_text(const Entry& e) {
     return text;
 }
 
-// Puts text into the row template so that it starts at screen column col.
-void place(std::string& row, int col, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        size_t at = static_cast<size_t>(col - AREA_LEFT) + i;
-        if (at < row.size()) row[at] = text[i];
-    }
-}
-
 // A figure whose point stands at point_col; digits beyond seven grow left.
 // Only the cells between the column's frame lines are written: a figure from
 // a damaged file (cents far above 99) may be wider than they are.
@@ -125,7 +95,7 @@ void place_figure(std::string& row, int point_col, const Money& m) {
     }
     int room = last_cell - col + 1;
     if (static_cast<int>(text.size()) > room) text.resize(static_cast<size_t>(room));
-    place(row, col, text);
+    place_in_row(row, col, text);
 }
 
 std::string empty_row() {
@@ -140,16 +110,16 @@ std::string row_template(int index) {
     if (e.number != 0) {
         char num[8];
         std::snprintf(num, sizeof num, "%.4hu", static_cast<unsigned short>(e.number));
-        place(row, NUMBER_COLUMN, num);
+        place_in_row(row, NUMBER_COLUMN, num);
     }
     row[static_cast<size_t>(MARK_COLUMN - AREA_LEFT)] = shown(e.mark);
     place_figure(row, AMOUNT_POINT, e.amount);
     place_figure(row, TOTAL_POINT, e.total);
     if (show_mode == 1) {
         // "%12lu" leaves room for every 32-bit dollar value.
-        place(row, LAST_COLUMN, money_text(e.balance, 12));
+        place_in_row(row, LAST_COLUMN, money_text(e.balance, 12));
     } else {
-        place(row, LAST_COLUMN, comment_text(e));
+        place_in_row(row, LAST_COLUMN, comment_text(e));
     }
     return row;
 }
@@ -189,6 +159,30 @@ int rows_on_page(int top_index) {
 }
 
 }  // namespace
+
+std::string text_row(const char* pattern) {
+    std::string row(pattern);
+    for (char& c : row) {
+        if (c == '|') c = BOX_DV;
+        if (c == '!') c = BOX_SV;
+    }
+    return row;
+}
+
+std::string border_row(char left, char right, std::initializer_list<Tee> tees) {
+    std::string row(SCREEN_COLS, BOX_DH);
+    row.front() = left;
+    row.back() = right;
+    for (const Tee& t : tees) row[static_cast<size_t>(t.col - 1)] = t.byte;
+    return row;
+}
+
+void place_in_row(std::string& row, int col, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t at = static_cast<size_t>(col - AREA_LEFT) + i;
+        if (at < row.size()) row[at] = text[i];
+    }
+}
 
 // Such a byte comes only from a damaged file; as '?' it stays in its cell
 // instead of moving the cursor or cutting a row short.

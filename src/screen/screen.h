@@ -1,5 +1,7 @@
 // The framed register screen: frame, header figures, status, register rows.
 #pragma once
+#include <initializer_list>
+#include <string>
 
 // The byte shown in a cell for c: '?' for a byte the console would act on
 // instead of showing (a line end, a backspace, a NUL), else c itself.
@@ -48,3 +50,16 @@ void show_saved_marks(int top_index, int highlighted_screen_row);
 // The register lines moved one line, a blank line coming in.
 void scroll_rows_up();
 void scroll_rows_down();
+
+// Rows of the 80x25 frame, for every screen drawn in it: a pattern whose '|'
+// are double vertical lines and '!' single ones; a border row of double
+// lines with the tees given (col 1-based).
+std::string text_row(const char* pattern);
+struct Tee {
+    int col;
+    char byte;
+};
+std::string border_row(char left, char right, std::initializer_list<Tee> tees);
+// Puts text into a row of the register area so that it starts at screen
+// column col; what falls beyond the row is left out.
+void place_in_row(std::string& row, int col, const std::string& text);
