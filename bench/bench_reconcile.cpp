@@ -19,49 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_series.h"
 #include "files/account_file.h"
 #include "register/register.h"
 
 namespace {
 
-constexpr int CLOSED_FILES = 999;
+constexpr int CLOSED_FILES = SERIES_CLOSED_FILES;
 constexpr int ITEMS = 5000;
 constexpr int PAIRS = 9;
-
-std::string series_name(int j) {
-    if (j > CLOSED_FILES) return "checking.act";
-    char name[24];
-    std::snprintf(name, sizeof name, "checking.%3.3d", j);
-    return name;
-}
-
-// A file of 500 slots as bench_files makes them: checks, a deposit every
-// tenth row, a third of the rows marked.
-void fill_register(int file_index, bool active) {
-    clear_register();
-    reset_register_for_load();
-    is_active_file = active ? 1 : 0;
-    std::strcpy(reg.version, "2.00");
-    std::snprintf(reg.prev_file, sizeof reg.prev_file, "%s",
-                  file_index == 1 ? "checking.act" : series_name(file_index - 1).c_str());
-    std::snprintf(reg.next_file, sizeof reg.next_file, "%s",
-                  active ? "checking.act" : series_name(file_index + 1).c_str());
-    std::strcpy(reg.last_date, "06/16/90");
-    std::strcpy(reg.last_time, "09:05:07");
-    reg.entry_count = active ? 499 : 500;
-    Entry* s = reg.slots;
-    s[0] = Entry{100, ' ', {'+', 0, 0}, {'+', 1000000, 0}, {'+', 1000000, 0}, "Carry-over."};
-    for (int i = 1; i < 500; ++i) {
-        bool deposit = i % 10 == 0;
-        s[i].number = deposit ? 0 : static_cast<uint16_t>(100 + i);
-        s[i].mark = i % 3 == 0 ? 'O' : ' ';
-        s[i].amount = make_money(deposit ? '+' : '-', static_cast<uint32_t>(i % 97),
-                                 static_cast<uint16_t>(i % 100));
-        std::snprintf(s[i].comment, sizeof s[i].comment, "entry %d", i);
-    }
-    recompute_totals_after(0);
-    recompute_balances_after(0);
-}
 
 bool write_text(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
