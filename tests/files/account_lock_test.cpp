@@ -19,58 +19,32 @@
 
 namespace {
 
-void stop_holder(pid_t pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// A child that takes the lock and keeps it until stop_holder; -1 when it
-// could not be started or did not get the lock.
-pid_t start_holder() {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        char result = static_cast<char>('0' + acquire_account_lock());
-        if (write(fds[1], &result, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    char got = 0;
-    bool reported = pid > 0 && read(fds[0], &got, 1) == 1;
-    close(fds[0]);
-    if (reported && got == '0' + LOCK_ACQUIRED) return pid;
-    if (pid > 0) stop_holder(pid);
-    return -1;
-}
-
 int lock_in_child() {
     return run_child([] { _exit(acquire_account_lock()); }, 10, false).status;
 }
 
 TEST(AccountLock, SecondProcessIsRefusedUntilTheFirstEnds) {
     TempDir dir;
-    pid_t holder = start_holder();
+    pid_t holder = start_lock_holder();
     ASSERT_GT(holder, 0) << "the first run did not get the lock";
 
     EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
     // The lock file holds nothing that outlives the run (no process id).
     EXPECT_EQ(read_file(ACCOUNT_LOCK_NAME), "");
 
-    stop_holder(holder);
+    stop_lock_holder(holder);
     EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED) << "a dead run still blocks the account";
 }
 
 TEST(AccountLock, OtherDirectoriesAreOtherAccounts) {
     TempDir first;
-    pid_t holder = start_holder();
+    pid_t holder = start_lock_holder();
     ASSERT_GT(holder, 0) << "the first run did not get the lock";
     {
         TempDir second;
         EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
     }
-    stop_holder(holder);
+    stop_lock_holder(holder);
 }
 
 TEST(AccountLock, HeldForTheRunAndTakenOnce) {
@@ -112,7 +86,7 @@ TEST(AccountLock, DirectoryThatTakesNoLockFile) {
 // immutable lock file stands in for it, as root may open any other.
 TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     TempDir dir;
-    pid_t holder = start_holder();
+    pid_t holder = start_lock_holder();
     ASSERT_GT(holder, 0) << "the first run did not get the lock";
 
     int fd = open(ACCOUNT_LOCK_NAME, O_RDONLY);
@@ -129,7 +103,7 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     }
     if (read_only) {
         EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
-        stop_holder(holder);
+        stop_lock_holder(holder);
         EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
         if (geteuid() == 0) {
             ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -137,7 +111,7 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
             chmod(ACCOUNT_LOCK_NAME, 0644);
         }
     } else {
-        stop_holder(holder);
+        stop_lock_holder(holder);
     }
     close(fd);
     if (!read_only) GTEST_SKIP() << "the lock file cannot be made read-only here";

@@ -314,29 +314,14 @@ TEST(ReconcileAdd, RefusedWhileTalvenoHasTheAccountOpen) {
     write_small_account();
     write_file("stmt.csv", csv_comma_statement({{"2026-11-02", "1500.00", 0, "PAYROLL", "0.00"}}));
     const Files before = files_here();
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-        // Holds the lock the program takes for its whole run.
-        char c = acquire_account_lock() == LOCK_ACQUIRED ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        if (read(release[0], &c, 1) < 0) _exit(1);
-        _exit(0);
-    }
-    char got = 0;
-    ASSERT_EQ(read(ready[0], &got, 1), 1);
-    ASSERT_EQ(got, 'y');
+    int holder = start_lock_holder();
+    ASSERT_GT(holder, 0);
     CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_here(), before);
-    char c = 'x';
-    EXPECT_EQ(write(release[1], &c, 1), 1);
-    waitpid(holder, nullptr, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    stop_lock_holder(holder);
 
     // Once the program has ended, the same command adds.
     CommandRun later = run_in_child({"reconcile", "--add", "stmt.csv"});
