@@ -15,7 +15,7 @@ namespace {
 
 // A row of the account with the day it really happened.
 struct DatedRow {
-    RowSpec spec;
+    RowSpec row;
     const char* day;  // YYYY-MM-DD
 };
 
@@ -104,21 +104,21 @@ Expected write_account() {
     std::vector<FileSpec> files;
     Expected e;
     auto count = [&](const DatedRow& r) {
-        long v = cents_of(r.spec);
+        long v = cents_of(r.row);
         e.total += v;
-        if (r.spec.mark != ' ') e.balance += v;
+        if (r.row.mark != ' ') e.balance += v;
         e.by_month[std::string(r.day).substr(0, 7)] += v;
     };
     count(OPENING);
     for (const DatedFile& f : ACCOUNT) {
-        FileSpec spec{{}, f.saved};
+        FileSpec file{{}, f.saved};
         for (const DatedRow& r : f.rows) {
-            spec.rows.push_back(r.spec);
+            file.rows.push_back(r.row);
             count(r);
         }
-        files.push_back(spec);
+        files.push_back(file);
     }
-    SeriesTotals totals = write_series(OPENING.spec, files);
+    SeriesTotals totals = write_series(OPENING.row, files);
     // The fixture's own arithmetic agrees with the register's.
     long tot = (static_cast<long>(totals.total.dollars) * 100 + totals.total.cents) *
                (totals.total.sign == '-' ? -1 : 1);
@@ -219,7 +219,7 @@ TEST(ExportTools, BeanCheckAcceptsTheFileWithTheTotTheBalAndTheChecks) {
     std::vector<std::string> pending = query("SELECT narration WHERE flag = '!' AND " + mine);
     size_t unmarked = 0;
     for (const DatedFile& f : ACCOUNT)
-        for (const DatedRow& r : f.rows) unmarked += r.spec.mark == ' ' ? 1 : 0;
+        for (const DatedRow& r : f.rows) unmarked += r.row.mark == ' ' ? 1 : 0;
     EXPECT_EQ(unmarked, 7u);
     EXPECT_EQ(pending.size(), unmarked);
     std::vector<std::string> checks =
@@ -251,19 +251,19 @@ TEST(ExportTools, FinanceQifReadsTheBankRegister) {
     std::vector<std::pair<std::string, std::string>> want;
     auto add = [&](const DatedRow& r, const std::string& payee) {
         std::string day = r.day;
-        long v = cents_of(r.spec);
+        long v = cents_of(r.row);
         char amount[32];
         std::snprintf(amount, sizeof amount, "%s%ld.%02ld", v < 0 ? "-" : "",
                       (v < 0 ? -v : v) / 100, (v < 0 ? -v : v) % 100);
         std::string line = "Type:Bank|" + day.substr(5, 2) + "/" + day.substr(8, 2) + "/" +
                            day.substr(0, 4) + "|" + amount + "|" +
-                           (r.spec.number ? std::to_string(r.spec.number) : "") + "|" +
-                           (r.spec.mark == 'O' ? "X" : "") + "|" + payee;
+                           (r.row.number ? std::to_string(r.row.number) : "") + "|" +
+                           (r.row.mark == 'O' ? "X" : "") + "|" + payee;
         want.emplace_back(day, line);
     };
     add(OPENING, "Opening Balance");
     for (const DatedFile& f : ACCOUNT)
-        for (const DatedRow& r : f.rows) add(r, r.spec.comment);
+        for (const DatedRow& r : f.rows) add(r, r.row.comment);
     std::stable_sort(want.begin(), want.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> want_lines;
