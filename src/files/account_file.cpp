@@ -279,7 +279,7 @@ int read_account_bytes(const char* name, std::string& out, bool for_update) {
 
 namespace {
 
-int load_file(const char* name, bool may_convert, std::string* version1_entries) {
+int load_file(const char* name, std::string* version1_entries) {
     std::string text;
     int read_status = read_account_bytes(name, text, true);
     if (read_status == EXIT_NOT_A_SERIES_FILE) exit_with_status(read_status, name);
@@ -291,8 +291,7 @@ int load_file(const char* name, bool may_convert, std::string* version1_entries)
     // A conversion writes the whole series, "checking.act" included, so
     // only the active file itself may be a version-1 account; the same
     // text under a closed file's name would replace the active file.
-    if (!may_convert || std::strcmp(name, ACTIVE_FILE_NAME) != 0)
-        exit_with_status(EXIT_NOT_A_SERIES_FILE, name);
+    if (std::strcmp(name, ACTIVE_FILE_NAME) != 0) exit_with_status(EXIT_NOT_A_SERIES_FILE, name);
     if (version1_entries) *version1_entries = text.substr(rest);
     return LOAD_VERSION1;
 }
@@ -300,7 +299,7 @@ int load_file(const char* name, bool may_convert, std::string* version1_entries)
 }  // namespace
 
 int load_account_file(const char* name, std::string* version1_entries) {
-    return load_file(name, true, version1_entries);
+    return load_file(name, version1_entries);
 }
 
 namespace {
