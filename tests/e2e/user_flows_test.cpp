@@ -352,16 +352,7 @@ TEST(UserFlows, ALargerScreenTypeTerminalWorksTheSame) {
         EXPECT_LE(cells.size(), line_no < 24 ? 80u : 0u) << "line " << line_no + 1 << ": " << line;
     }
 
-    tmux_send_keys(s, {"Escape"});
-    ASSERT_TRUE(shows(s, 25, 1, "Choose:"));
-    type(s, "4");
-    ASSERT_TRUE(shows(s, 25, 31, "Are You Sure (y/n)?"));
-    type(s, "y");
-    ASSERT_TRUE(tmux_wait_for(s, "Do you wish to save"));
-    type(s, "n");
-    int status = -1;
-    ASSERT_TRUE(tmux_wait_exit(s, status));
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(quit_through_menu(s, "n"));
     EXPECT_TRUE(alternate_screen_off(s));
     EXPECT_EQ(read_file("checking.act"), file);
 }
