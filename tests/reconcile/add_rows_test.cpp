@@ -28,6 +28,7 @@
 #include "files/series.h"
 #include "files/transaction.h"
 #include "reconcile/reconcile_command.h"
+#include "reconcile_child.h"
 #include "series/account_series.h"
 #include "series_maker.h"
 #include "statement_files.h"
@@ -36,36 +37,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// The command in a child process, as one run of the binary: the lock it
-// takes ends with that process.
-CommandRun run_in_child(const std::vector<std::string>& args) {
-    std::string out_path = run_scratch_path("add-out");
-    std::string err_path = run_scratch_path("add-err");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen(out_path.c_str(), "w", stdout) ||
-            !std::freopen(err_path.c_str(), "w", stderr))
-            _exit(120);
-        std::vector<std::string> copies = args;
-        std::vector<char*> argv;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int status = reconcile_command(static_cast<int>(copies.size()), argv.data());
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(status);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    CommandRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_path),
-                   read_file(err_path)};
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return run;
-}
 
 // Every account file here and its bytes; the lock file stays, as the program leaves it.
 using Files = std::map<std::string, std::string>;
@@ -159,7 +130,7 @@ TEST(ReconcileAdd, EachItemBecomesTheRowTheUserWouldHaveTyped) {
         write_file("stmt.csv", csv_comma_statement(items));
         load_as("checking.act");
         const Register before = reg;
-        CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+        CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(
             run.out.find("\nAdded " + std::to_string(c.rows.size()) +
@@ -209,7 +180,7 @@ TEST(ReconcileAdd, WithMarkTheAddedRowsAreMarkedTooInTheSameSave) {
                                                 {"2026-11-02", "1500.00", 0, "PAYROLL", "0.00"},
                                                 {"2026-11-04", "-40.00", 0, "ATM", "0.00"}}));
     clock_fix("01/02/27", "08:30:00");
-    CommandRun run = run_in_child({"reconcile", "--add", "--mark", "stmt.csv"});
+    CommandRun run = reconcile_in_child({"reconcile", "--add", "--mark", "stmt.csv"});
     clock_fix("", "");
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("\nMarked 1 row, added 2 rows and saved checking.act; the saved marks "
@@ -233,7 +204,7 @@ TEST(ReconcileAdd, WithMarkTheAddedRowsAreMarkedTooInTheSameSave) {
 
     // Run again, nothing is missing and nothing is left to mark.
     const Files saved = files_here();
-    CommandRun again = run_in_child({"reconcile", "--add", "--mark", "stmt.csv"});
+    CommandRun again = reconcile_in_child({"reconcile", "--add", "--mark", "stmt.csv"});
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_NE(again.out.find("\nNothing to mark or add; no file was changed.\n"), std::string::npos)
         << again.out;
@@ -301,7 +272,7 @@ TEST(ReconcileAdd, AnItemTheRegisterCannotHoldRefusesTheWholeAdd) {
         write_file("stmt.csv",
                    csv_comma_statement({{"2026-11-01", "1.00", 0, "FIRST", "0.00"}, c.item}));
         const Files before = files_here();
-        CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+        CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
         EXPECT_EQ(run.status, 2) << run.out;
         EXPECT_EQ(run.err, std::string("talveno reconcile: ") + c.message + "\n");
         EXPECT_NE(run.out.find("On the statement, not in the register: 2"), std::string::npos);
@@ -316,7 +287,7 @@ TEST(ReconcileAdd, RefusedWhileTalvenoHasTheAccountOpen) {
     const Files before = files_here();
     int holder = start_lock_holder();
     ASSERT_GT(holder, 0);
-    CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+    CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -324,7 +295,7 @@ TEST(ReconcileAdd, RefusedWhileTalvenoHasTheAccountOpen) {
     stop_lock_holder(holder);
 
     // Once the program has ended, the same command adds.
-    CommandRun later = run_in_child({"reconcile", "--add", "stmt.csv"});
+    CommandRun later = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
     EXPECT_EQ(later.status, 1) << later.err;
     EXPECT_NE(later.out.find("Added 1 row and saved checking.act."), std::string::npos);
 }
@@ -391,7 +362,7 @@ TEST(ReconcileAdd, AFullCheckingActIsClosedAndTheRestGoesOnInANewOne) {
     write_nearly_full_account();
     const std::string act_before = read_file("checking.act");
     write_file("stmt.csv", csv_comma_statement(FILLING));
-    CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+    CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
     clock_fix("", "");
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("\nAdded 4 rows and saved checking.001, checking.002, checking.act.\n"
@@ -440,7 +411,7 @@ TEST(ReconcileAdd, MoreThanAFileOfItemsClosesTwoFilesInOneChange) {
                          amounts[static_cast<size_t>(i)].c_str(), 0, "ITEM", "0.00"});
     items[500] = {"2027-01-04", "-9.99", 101, "CHECK 101", "0.00"};
     write_file("stmt.csv", csv_comma_statement(items));
-    CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+    CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("\nAdded 503 rows and saved checking.001, checking.002, checking.act.\n"
                            "  checking.001 row 498  "),
@@ -511,7 +482,7 @@ TEST(ReconcileAdd, AFullFileThatCannotBeClosedRefusesTheAdd) {
         write_file("stmt.csv", csv_comma_statement({{"2027-01-03", "12.34", 0, "INTEREST", "0.00"},
                                                     {"2027-01-05", "-20.00", 0, "ATM", "0.00"}}));
         const Files before = files_here();
-        CommandRun run = run_in_child({"reconcile", "--add", "stmt.csv"});
+        CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
         EXPECT_EQ(run.status, 2) << run.out;
         EXPECT_EQ(run.err, std::string("talveno reconcile: ") + c.message + "\n");
         EXPECT_EQ(files_here(), before);

@@ -19,47 +19,13 @@
 #include "files/file_names.h"
 #include "files/save.h"
 #include "reconcile/reconcile_command.h"
+#include "reconcile_child.h"
 #include "series_maker.h"
 #include "statement_files.h"
 #include "support/money_check.h"
 #include "support/test_support.h"
 
 namespace {
-
-// The command in a child process, as one run of the binary: the account's
-// lock it takes ends with that process. file_limit, when not 0, is the
-// largest file the child may write.
-CommandRun run_in_child(const std::vector<std::string>& args, rlim_t file_limit = 0) {
-    std::string out_path = "/tmp/talveno-mark-out-" + std::to_string(getpid());
-    std::string err_path = "/tmp/talveno-mark-err-" + std::to_string(getpid());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen(out_path.c_str(), "w", stdout);
-        std::freopen(err_path.c_str(), "w", stderr);
-        if (file_limit != 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{file_limit, file_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<std::string> copies = args;
-        std::vector<char*> argv;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int status = reconcile_command(static_cast<int>(copies.size()), argv.data());
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(status);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    CommandRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_path),
-                   read_file(err_path)};
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return run;
-}
 
 // Three files with unmarked rows in the first and the last; the statement
 // lists those, so marking changes the first file, carries through the
@@ -120,7 +86,7 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
     std::string act_before = read_file("checking.act");
     std::vector<Register> before = load_series();
     clock_fix("01/02/27", "08:30:00");
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     clock_fix("", "");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Marked 4 rows and saved checking.001, checking.002, checking.act"),
@@ -172,7 +138,7 @@ TEST(ReconcileMark, MarksTheMatchesAndCarriesTheBalancesThroughLaterFiles) {
     // The same statement again: everything already marked, nothing to do.
     std::string saved = all_bytes();
     CommandRun again =
-        run_in_child({"reconcile", "--mark", "stmt.ofx", "--ending-balance=1214.73"});
+        reconcile_in_child({"reconcile", "--mark", "stmt.ofx", "--ending-balance=1214.73"});
     EXPECT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_NE(again.out.find("Matched, already marked: 4\n"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("Nothing to mark; no file was changed."), std::string::npos);
@@ -188,7 +154,7 @@ TEST(ReconcileMark, RegressClosedFileWithoutCheckNumbersIsMarked) {
                  {{{{0, ' ', '+', 50, 0, "Deposit"}, {0, ' ', '-', 20, 0, "Cash"}}, "10/31/26"},
                   {{{0, ' ', '+', 7, 0, "Later"}}, "11/30/26"}});
     write_file("stmt.ofx", ofx1_statement({{"2026-10-05", "50.00", 0, "Deposit", "0"}}, "550.00"));
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_NE(run.out.find("Marked 1 row and saved checking.001, checking.act"), std::string::npos)
         << run.out << run.err;
     EXPECT_EQ(run.err.find("without a check number"), std::string::npos) << run.err;
@@ -209,7 +175,7 @@ TEST(ReconcileMark, WritesWhatTheProgramsOwnSaveWritesForTheSameMarks) {
     TempDir by_command;
     write_three_files();
     write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::vector<std::string> marked;
     for (const char* name : names) marked.push_back(read_file(name));
@@ -236,12 +202,12 @@ TEST(ReconcileMark, AnInterruptedSaveIsSettledBeforeMarking) {
     write_three_files();
     write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
     write_file("checking.txn", "");
-    CommandRun report = run_in_child({"reconcile", "stmt.ofx"});
+    CommandRun report = reconcile_in_child({"reconcile", "stmt.ofx"});
     EXPECT_EQ(report.status, 2);
     EXPECT_NE(report.err.find("checking.txn: a save of several files is under way"),
               std::string::npos)
         << report.err;
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("Marked 4 rows"), std::string::npos) << run.out;
     EXPECT_FALSE(path_exists("checking.txn"));
@@ -254,7 +220,7 @@ TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
     std::string before = all_bytes();
     int holder = start_lock_holder();
     ASSERT_GT(holder, 0);
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
@@ -262,7 +228,7 @@ TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
     stop_lock_holder(holder);
 
     // Once the program has ended, the same command marks.
-    CommandRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun later = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(later.status, 0) << later.err;
     EXPECT_NE(all_bytes(), before);
 }
@@ -276,7 +242,7 @@ TEST(ReconcileMark, ASeriesTheRecomputationWouldChangeIsRefusedUntouched) {
     write_file("checking.002", format_account_text());
     write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
     std::string before = all_bytes();
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.err.find("checking.002 row 2: its stored total"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
@@ -295,7 +261,7 @@ TEST(ReconcileMark, AnActiveFileWithAStoredTotalOffIsRefusedUntouched) {
     write_file("checking.act", format_account_text());
     write_file("stmt.ofx", ofx1_statement({STATEMENT[2], STATEMENT[3]}, "1214.73"));
     std::string before = all_bytes();
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_NE(run.err.find("checking.act row 3: its stored total"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
@@ -320,7 +286,7 @@ TEST(ReconcileMark, ASaveTheDiskRefusesMarksNothingInAnyFile) {
     size_t closed_size = read_file("checking.001").size();
     size_t active_size = read_file("checking.act").size();
     ASSERT_GT(active_size, closed_size + 3000);
-    CommandRun run = run_in_child({"reconcile", "--mark", "stmt.ofx"}, closed_size + 2000);
+    CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"}, closed_size + 2000);
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_NE(run.err.find("nothing was marked: checking.act could not be saved"),
               std::string::npos)
@@ -329,7 +295,7 @@ TEST(ReconcileMark, ASaveTheDiskRefusesMarksNothingInAnyFile) {
     EXPECT_EQ(directory_names(), names_before);
 
     // Without the limit the same command marks both files.
-    CommandRun later = run_in_child({"reconcile", "--mark", "stmt.ofx"});
+    CommandRun later = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(later.status, 0) << later.out << later.err;
     EXPECT_NE(later.out.find("Marked 2 rows and saved checking.001, checking.act"),
               std::string::npos)
