@@ -12,22 +12,6 @@
 
 namespace {
 
-std::string file_text(const char* prev, const char* next, unsigned count, const std::string& rows) {
-    char head[96];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   06/15/90   14:30:00\r\n", prev,
-                  next, count);
-    return head + rows;
-}
-
-ScenarioResult run(const std::map<std::string, std::string>& files, const std::string& keys) {
-    Scenario s;
-    s.files = files;
-    s.keys = keys_from(keys);
-    s.date = "06/16/90";
-    s.time = "09:05:07";
-    return run_scenario(s);
-}
-
 const char* const OPENING_500 = "\"+\"500.0";
 
 // A fault found by the acceptance run and since fixed: the header figure took
@@ -36,11 +20,11 @@ const char* const OPENING_500 = "\"+\"500.0";
 // (here cents far above 99) in a row was drawn over the frame lines.
 TEST(AcceptanceFaults, RegressFigureWiderThanItsHeaderCellsIsDrawnInThemWithoutACrash) {
     const char* wide = "\"+\"99999999999999999999.99999999";
-    ScenarioResult r =
-        run({{"checking.act", file_text("checking.act", "checking.act", 1,
-                                        entry_text(' ', 0, wide, wide, wide) +
-                                            entry_text(' ', 101, wide, wide, wide))}},
-            "x");
+    ScenarioResult r = run_files_and_keys(
+        {{"checking.act", file_with_header("checking.act", "checking.act", 1,
+                                           entry_text(' ', 0, wide, wide, wide) +
+                                               entry_text(' ', 101, wide, wide, wide))}},
+        "x");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 97) << "the program waits for keys\n" << r.error_output;
     EXPECT_EQ(r.ascii_row(4).substr(0, 1), "|");
@@ -75,12 +59,12 @@ TEST(AcceptanceFaults, RegressAmountOfEightDollarDigitsKeepsItsValueWhenComplete
         {"x{UP}7{ENTER}y{ESC}qyy", "\" \"101  \"-\"7.0  \"+\"493.0  "},  // retyped
     };
     const std::map<std::string, std::string> files = {
-        {"checking.act", file_text("checking.act", "checking.act", 2, rows)}};
+        {"checking.act", file_with_header("checking.act", "checking.act", 2, rows)}};
     // The field shows the last seven digits.
-    ScenarioResult opened = run(files, "x{UP}");
+    ScenarioResult opened = run_files_and_keys(files, "x{UP}");
     EXPECT_EQ(opened.cells(7, 26, 36), "0000000.00-") << opened.ascii_screen();
     for (const Case& c : cases) {
-        ScenarioResult r = run(files, c.keys);
+        ScenarioResult r = run_files_and_keys(files, c.keys);
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 0) << c.keys << "\n" << r.error_output;
         ASSERT_TRUE(r.files.count("checking.act"));
@@ -98,13 +82,13 @@ TEST(AcceptanceFaults, RegressAmountOfEightDollarDigitsKeepsItsValueWhenComplete
 // the later file's carry-over row has no number.
 TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
     const std::string closed =
-        file_text("checking.act", "checking.act", 2,
-                  entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
-                      entry_text(' ', 0, "\"-\"1.0", "\"+\"499.0", OPENING_500));
+        file_with_header("checking.act", "checking.act", 2,
+                         entry_text(' ', 0, OPENING_500, OPENING_500, OPENING_500) +
+                             entry_text(' ', 0, "\"-\"1.0", "\"+\"499.0", OPENING_500));
     const std::string active =
-        file_text("checking.001", "checking.act", 1,
-                  entry_text(' ', 0, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
-                      entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
+        file_with_header("checking.001", "checking.act", 1,
+                         entry_text(' ', 0, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
+                             entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
     // Previous file (sure, no save), then Save or Quit with a save (sure):
     // the series update finds no check number to carry.
     struct Case {
@@ -112,7 +96,8 @@ TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
         int status;
     } const cases[] = {{"x{ESC}fpyn{ESC}fsy", 97}, {"x{ESC}fpyn{ESC}qyy", 0}};
     for (const Case& c : cases) {
-        ScenarioResult r = run({{"checking.001", closed}, {"checking.act", active}}, c.keys);
+        ScenarioResult r =
+            run_files_and_keys({{"checking.001", closed}, {"checking.act", active}}, c.keys);
         ASSERT_TRUE(r.exited) << r.error_output;
         ASSERT_EQ(r.exit_status, c.status) << c.keys << "\n" << r.ascii_screen();
         if (c.status == 97) {
@@ -138,15 +123,17 @@ TEST(AcceptanceFaults, RegressNoCheckNumberMessageLeavesTheTopBorder) {
 // the header shows slot 0's figures and no command reads outside the slots
 // (the sanitizer build checks every index).
 TEST(AcceptanceFaults, ActiveFileWithoutEntriesShowsSlotZeroAndReadsNoSlotOutside) {
-    const std::string file = file_text("checking.act", "checking.act", 0,
-                                       entry_text('O', 0, OPENING_500, OPENING_500, OPENING_500));
-    ScenarioResult first = run({{"checking.act", file}}, "x");
+    const std::string file =
+        file_with_header("checking.act", "checking.act", 0,
+                         entry_text('O', 0, OPENING_500, OPENING_500, OPENING_500));
+    ScenarioResult first = run_files_and_keys({{"checking.act", file}}, "x");
     ASSERT_TRUE(first.exited) << first.error_output;
     EXPECT_EQ(first.cells(4, 26, 39), " $    500.00+ ");
     EXPECT_EQ(first.cells(4, 46, 59), " $    500.00+ ");
     EXPECT_EQ(first.cells(4, 66, 79), " $    500.00+ ");
 
-    ScenarioResult r = run({{"checking.act", file}},
+    ScenarioResult r =
+        run_files_and_keys({{"checking.act", file}},
                            "x{F9}{HOME}{END}{UP}{DOWN}{PGUP}{PGDN}{INS}{DEL}{LEFT}{ESC}{RIGHT}"
                            "{ENTER}{F10}{SPACE}n{ESC}1{ESC}{ESC}fs{ESC}qyn");
     ASSERT_TRUE(r.exited) << r.error_output;
@@ -159,13 +146,13 @@ TEST(AcceptanceFaults, ActiveFileWithoutEntriesShowsSlotZeroAndReadsNoSlotOutsid
 // series. It now says so on the prompt line and stays in the open file.
 TEST(AcceptanceFaults, RegressFileChangeToAMissingFileSaysSoAndStays) {
     const std::string active =
-        file_text("checking.001", "checking.act", 1,
-                  entry_text(' ', 100, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
-                      entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
+        file_with_header("checking.001", "checking.act", 1,
+                         entry_text(' ', 100, "\"+\"0.0", "\"+\"499.0", OPENING_500) +
+                             entry_text(' ', 101, "\"-\"0.0", "\"+\"499.0", OPENING_500));
     const std::string closed =
-        file_text("checking.act", "checking.002", 2,
-                  entry_text(' ', 99, OPENING_500, OPENING_500, OPENING_500) +
-                      entry_text(' ', 100, "\"-\"1.0", "\"+\"499.0", OPENING_500));
+        file_with_header("checking.act", "checking.002", 2,
+                         entry_text(' ', 99, OPENING_500, OPENING_500, OPENING_500) +
+                             entry_text(' ', 100, "\"-\"1.0", "\"+\"499.0", OPENING_500));
     struct Case {
         const char* what;
         std::map<std::string, std::string> files;
@@ -186,7 +173,7 @@ TEST(AcceptanceFaults, RegressFileChangeToAMissingFileSaysSoAndStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScenarioResult told = run(c.files, c.to_the_change);
+        ScenarioResult told = run_files_and_keys(c.files, c.to_the_change);
         ASSERT_TRUE(told.exited) << told.error_output;
         EXPECT_EQ(told.exit_status, 97);
         EXPECT_EQ(told.ascii_row(25).substr(0, 74), std::string("  \"") + c.missing +
@@ -195,13 +182,13 @@ TEST(AcceptanceFaults, RegressFileChangeToAMissingFileSaysSoAndStays) {
             << told.ascii_screen();
 
         // A key, then the open file's screen goes on; quit without a save.
-        ScenarioResult r = run(c.files, std::string(c.to_the_change) + "x");
+        ScenarioResult r = run_files_and_keys(c.files, std::string(c.to_the_change) + "x");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 97);
         EXPECT_EQ(r.cells(6, 6, 9), c.first_row) << r.ascii_screen();
         EXPECT_EQ(r.ascii_screen().find("is missing"), std::string::npos) << r.ascii_screen();
 
-        r = run(c.files, std::string(c.to_the_change) + "x{ESC}qyn");
+        r = run_files_and_keys(c.files, std::string(c.to_the_change) + "x{ESC}qyn");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
         EXPECT_EQ(r.files, c.files) << "a file was created or changed";

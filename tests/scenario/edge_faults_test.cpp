@@ -11,23 +11,6 @@
 
 namespace {
 
-std::string file_text(const char* prev, const char* next, unsigned count, const std::string& rows,
-                      const char* date = "06/15/90", const char* time = "14:30:00") {
-    char head[96];
-    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   %s   %s\r\n", prev, next, count,
-                  date, time);
-    return head + rows;
-}
-
-ScenarioResult run(const std::map<std::string, std::string>& files, const std::string& keys) {
-    Scenario s;
-    s.files = files;
-    s.keys = keys_from(keys);
-    s.date = "06/16/90";
-    s.time = "09:05:07";
-    return run_scenario(s);
-}
-
 const char* const OPENING_500 = "\"+\"500.0";
 
 }  // namespace
@@ -56,14 +39,14 @@ TEST(EdgeFaults, WideStoredAmountIsEditedFromTheTypedDigitsAlone) {
                                  entry_text(' ', 101, c.amount, "\"+\"0.0", OPENING_500) +
                                  entry_text(' ', 102, "\"-\"0.0", "\"+\"0.0", OPENING_500);
         const std::map<std::string, std::string> files = {
-            {"checking.act", file_text("checking.act", "checking.act", 2, rows)}};
-        ScenarioResult asked = run(files, c.keys);
+            {"checking.act", file_with_header("checking.act", "checking.act", 2, rows)}};
+        ScenarioResult asked = run_files_and_keys(files, c.keys);
         ASSERT_TRUE(asked.exited) << asked.error_output;
         EXPECT_NE(asked.ascii_row(25).find("Are You Sure"), std::string::npos)
             << asked.ascii_screen();
         EXPECT_EQ(asked.cells(7, 21, 36), std::string(" ") + c.shown) << asked.ascii_screen();
 
-        ScenarioResult r = run(files, std::string(c.keys) + "y{ESC}qyy");
+        ScenarioResult r = run_files_and_keys(files, std::string(c.keys) + "y{ESC}qyy");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 0) << r.error_output;
         ASSERT_TRUE(r.files.count("checking.act"));
@@ -91,9 +74,9 @@ TEST(EdgeFaults, CheckNumbersRedrawnFromFiveDigitsShowNoStaleDigit) {
         for (unsigned k = 0; k < 4; ++k)
             rows += entry_text(' ', c.first + k, k < 3 ? "\"-\"1.0" : "\"-\"0.0", "\"+\"497.0",
                                OPENING_500);
-        ScenarioResult r =
-            run({{"checking.act", file_text("checking.act", "checking.act", 4, rows)}},
-                std::string("x{UP}{UP}{UP}") + c.keys);
+        ScenarioResult r = run_files_and_keys(
+            {{"checking.act", file_with_header("checking.act", "checking.act", 4, rows)}},
+            std::string("x{UP}{UP}{UP}") + c.keys);
         ASSERT_TRUE(r.exited) << r.error_output;
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(r.cells(8 + k, 6, 10), c.numbers[k]) << k << "\n" << r.ascii_screen();
@@ -117,7 +100,7 @@ TEST(EdgeFaults, FileWithoutADateShowsTheHeadersSeparators) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after_line1);
         std::string file = "2.00  checking.act  checking.act \r\n" + c.after_line1;
-        ScenarioResult r = run({{"checking.act", file}}, "x");
+        ScenarioResult r = run_files_and_keys({{"checking.act", file}}, "x");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 97) << "the program waits for keys\n" << r.error_output;
         EXPECT_EQ(r.cells(2, 3, 22), c.shown) << r.ascii_screen();
@@ -133,9 +116,9 @@ TEST(EdgeFaults, NumberTypedOverAFiveDigitNumberShowsOnlyTheTypedDigits) {
             entry_text(' ', 10000 + k, k < 3 ? "\"-\"1.0" : "\"-\"0.0", "\"+\"497.0", OPENING_500);
     for (const char* keys : {"{LEFT}12", "{ESC}112"}) {
         SCOPED_TRACE(keys);
-        ScenarioResult r =
-            run({{"checking.act", file_text("checking.act", "checking.act", 4, rows)}},
-                std::string("x{UP}{UP}{UP}") + keys);
+        ScenarioResult r = run_files_and_keys(
+            {{"checking.act", file_with_header("checking.act", "checking.act", 4, rows)}},
+            std::string("x{UP}{UP}{UP}") + keys);
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.cells(7, 6, 10), "12   ") << r.ascii_screen();
     }

@@ -12,15 +12,6 @@
 
 namespace {
 
-ScenarioResult run(const std::map<std::string, std::string>& files, const std::string& keys) {
-    Scenario s;
-    s.files = files;
-    s.keys = keys_from(keys);
-    s.date = "06/16/90";
-    s.time = "09:05:07";
-    return run_scenario(s);
-}
-
 bool holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -34,7 +25,7 @@ TEST(Edges, RegressTotalPast2To31DollarsStaysExact) {
     const std::map<std::string, std::string> files = {
         {"checking.act",
          account_file_text({{' ', 0, '+', 2157483639ul, 99}, {' ', 101, '+', 0, 0}}, true)}};
-    ScenarioResult r = run(files, "x1{ENTER}{ESC}qyy");
+    ScenarioResult r = run_files_and_keys(files, "x1{ENTER}{ESC}qyy");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
     EXPECT_TRUE(holds(r.files.at("checking.act"), "\" \"101  \"-\"1.0  \"+\"2157483638.99  "))
@@ -65,13 +56,13 @@ TEST(Edges, RegressEntryPastTheLargestFigureIsRefusedAndTheRowKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScenarioResult told = run(files, c.keys);
+        ScenarioResult told = run_files_and_keys(files, c.keys);
         ASSERT_TRUE(told.exited) << told.error_output;
         EXPECT_EQ(told.exit_status, 97) << told.ascii_screen();
         EXPECT_EQ(told.ascii_row(25).substr(0, 78), TOTAL_NOTICE) << told.ascii_screen();
 
         // After a key the row is as it was; quitting with a save keeps every figure.
-        ScenarioResult r = run(files, std::string(c.keys) + "k{ESC}qyy");
+        ScenarioResult r = run_files_and_keys(files, std::string(c.keys) + "k{ESC}qyy");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
         const std::string& act = r.files.at("checking.act");
@@ -84,7 +75,7 @@ TEST(Edges, RegressEntryPastTheLargestFigureIsRefusedAndTheRowKept) {
             << act;
     }
     // Up to the largest figure itself is taken.
-    ScenarioResult r = run(files, "x15.99+{ESC}qyy");
+    ScenarioResult r = run_files_and_keys(files, "x15.99+{ESC}qyy");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
     EXPECT_TRUE(holds(r.files.at("checking.act"), "\"+\"15.99  \"+\"4294967295.99  "))
@@ -107,7 +98,8 @@ TEST(Edges, RegressFullFileWithoutCheckNumbersIsClosedAndTypingGoesOn) {
     for (unsigned offered : {101u, 0u}) {
         SCOPED_TRACE(offered);
         const std::string before = deposits_only_file(offered);
-        ScenarioResult r = run({{"checking.act", before}}, "x25+cy10{ENTER}{ESC}qyy");
+        ScenarioResult r =
+            run_files_and_keys({{"checking.act", before}}, "x25+cy10{ENTER}{ESC}qyy");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
         ASSERT_EQ(r.files.count("checking.001"), 1u) << r.ascii_screen();
@@ -138,7 +130,7 @@ TEST(Edges, RegressClosedFileWithoutCheckNumbersIsSaved) {
         {"checking.act",
          account_file_text({{' ', 7, '+', 499, 0, "Carry-over."}, {' ', 8, '+', 0, 0}}, true,
                            "checking.001")}};
-    ScenarioResult r = run(files, "x{ESC}fpyn{CTRLBS}2-y{ESC}qyy");
+    ScenarioResult r = run_files_and_keys(files, "x{ESC}fpyn{CTRLBS}2-y{ESC}qyy");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 0) << r.ascii_screen();
     EXPECT_TRUE(holds(r.files.at("checking.001"), "\" \"0  \"-\"2.0  \"+\"498.0  "))
@@ -180,7 +172,7 @@ TEST(Edges, RegressSaveRefusedByALaterFileKeepsTheSession) {
         for (const char* save : {"{ESC}fsy", "{ESC}qyy"}) {
             SCOPED_TRACE(save);
             const std::string typed = std::string("x{ESC}fpyn{CTRLBS}7{ENTER}y") + save;
-            ScenarioResult told = run(c.files, typed);
+            ScenarioResult told = run_files_and_keys(c.files, typed);
             ASSERT_TRUE(told.exited) << told.error_output;
             EXPECT_EQ(told.exit_status, 97) << told.ascii_screen();
             EXPECT_EQ(told.ascii_row(25).substr(0, std::string(c.told).size()), c.told)
@@ -188,12 +180,12 @@ TEST(Edges, RegressSaveRefusedByALaterFileKeepsTheSession) {
             EXPECT_EQ(told.cells(7, 26, 36), "      7.00-") << told.ascii_screen();
 
             // A key, and the typed row is still there to edit; quit without saving.
-            ScenarioResult r = run(c.files, typed + "k{ESC}qyn");
+            ScenarioResult r = run_files_and_keys(c.files, typed + "k{ESC}qyn");
             ASSERT_TRUE(r.exited) << r.error_output;
             EXPECT_EQ(r.exit_status, c.status) << r.ascii_screen();
             EXPECT_EQ(r.files, c.files) << "a file was changed";
             // Saving again after the refusal is refused again.
-            r = run(c.files, typed + "k{ESC}qyyk{ESC}qyn");
+            r = run_files_and_keys(c.files, typed + "k{ESC}qyyk{ESC}qyn");
             ASSERT_TRUE(r.exited) << r.error_output;
             EXPECT_EQ(r.exit_status, c.status) << r.ascii_screen();
             EXPECT_EQ(r.files, c.files) << "a file was changed";
@@ -228,7 +220,7 @@ TEST(Edges, RegressConversionNeverReplacesAClosedFile) {
         const std::map<std::string, std::string> files = {
             {"checking.act", version1_text(c.n)},
             {c.in_the_way, account_file_text({{' ', 0, '+', 5, 0}}, false)}};
-        ScenarioResult r = run(files, "xY");
+        ScenarioResult r = run_files_and_keys(files, "xY");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, 16) << r.ascii_screen();
         EXPECT_TRUE(holds(r.ascii_screen(), std::string(c.in_the_way) +
@@ -241,7 +233,7 @@ TEST(Edges, RegressConversionNeverReplacesAClosedFile) {
         EXPECT_TRUE(r.files.at(c.in_the_way) == files.at(c.in_the_way)) << "the file in the way";
     }
     // With the names free, the same account converts.
-    ScenarioResult r = run({{"checking.act", version1_text(600)}}, "xY");
+    ScenarioResult r = run_files_and_keys({{"checking.act", version1_text(600)}}, "xY");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 97) << r.ascii_screen();
     EXPECT_EQ(r.files.count("checking.001"), 1u);
@@ -268,7 +260,7 @@ TEST(Edges, RegressDamagedHeaderIsRefusedBeforeTheRegisterIsDrawn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         const std::map<std::string, std::string> files = {{"checking.act", c.header + rows}};
-        ScenarioResult r = run(files, "x{ESC}qyy");
+        ScenarioResult r = run_files_and_keys(files, "x{ESC}qyy");
         ASSERT_TRUE(r.exited) << r.error_output;
         EXPECT_EQ(r.exit_status, c.status) << r.ascii_screen();
         EXPECT_TRUE(holds(r.ascii_screen(),
@@ -287,7 +279,7 @@ TEST(Edges, RegressMissingActiveFileBesideClosedFilesIsNotANewAccount) {
     const std::string closed = account_file_text({{' ', 100, '+', 5, 0}}, false);
     const std::map<std::string, std::string> files = {
         {"checking.001", closed}, {"checking.002", closed}, {"checking.old", closed}};
-    ScenarioResult r = run(files, "x101{ENTER}y");
+    ScenarioResult r = run_files_and_keys(files, "x101{ENTER}y");
     ASSERT_TRUE(r.exited) << r.error_output;
     EXPECT_EQ(r.exit_status, 66) << r.ascii_screen();
     EXPECT_TRUE(holds(r.ascii_screen(),
@@ -296,7 +288,7 @@ TEST(Edges, RegressMissingActiveFileBesideClosedFilesIsNotANewAccount) {
         << r.ascii_screen();
     EXPECT_EQ(r.files, files);
     // Without closed files, the start still makes a new account.
-    ScenarioResult fresh = run({{"checking.old", closed}}, "x");
+    ScenarioResult fresh = run_files_and_keys({{"checking.old", closed}}, "x");
     ASSERT_TRUE(fresh.exited) << fresh.error_output;
     EXPECT_EQ(fresh.exit_status, 97) << fresh.ascii_screen();
 }

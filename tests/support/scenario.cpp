@@ -255,3 +255,21 @@ void open_as(const char* name) {
     fresh_register(std::strcmp(name, "checking.act") == 0);
     open_account_file(name);
 }
+
+ScenarioResult run_files_and_keys(const std::map<std::string, std::string>& files,
+                                  const std::string& keys) {
+    Scenario s;
+    s.files = files;
+    s.keys = keys_from(keys);
+    s.date = "06/16/90";
+    s.time = "09:05:07";
+    return run_scenario(s);
+}
+
+std::string file_with_header(const char* prev, const char* next, unsigned count,
+                             const std::string& rows, const char* date, const char* time) {
+    char head[96];
+    std::snprintf(head, sizeof head, "2.00  %12s  %12s \r\n%4u   %s   %s\r\n", prev, next, count,
+                  date, time);
+    return head + rows;
+}

@@ -78,3 +78,14 @@ std::string account_file_text(const std::vector<FileRow>& rows, bool active,
 // load_as as the program opens a file: a version-1 file asks the conversion
 // question.
 void open_as(const char* name);
+
+// The whole program on these files and keys, its clock standing at
+// 06/16/90 09:05:07, a day after the files' own save date.
+ScenarioResult run_files_and_keys(const std::map<std::string, std::string>& files,
+                                  const std::string& keys);
+
+// An account file's two header lines, then rows (entry lines as the file
+// holds them).
+std::string file_with_header(const char* prev, const char* next, unsigned count,
+                             const std::string& rows, const char* date = "06/15/90",
+                             const char* time = "14:30:00");
