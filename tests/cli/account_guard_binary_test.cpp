@@ -230,33 +230,12 @@ TEST_F(AccountGuardBinary, ReadersRefuseAFileOverOneMebibyte) {
 }
 
 // A child holding the series lock of the current directory until stopped.
-struct SeriesHolder {
-    pid_t pid = -1;
-    explicit SeriesHolder(bool exclusive) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int fd = -1;
-            char c = lock_series(".", exclusive, fd) == SERIES_LOCK_OK && fd >= 0 ? 'y' : 'n';
-            if (write(fds[1], &c, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(fds[1]);
-        char got = 0;
-        bool ok = read(fds[0], &got, 1) == 1 && got == 'y';
-        close(fds[0]);
-        if (!ok) stop();
-    }
-    ~SeriesHolder() { stop(); }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
+struct SeriesHolder : HoldingChild {
+    explicit SeriesHolder(bool exclusive)
+        : HoldingChild([exclusive] {
+              int fd = -1;
+              return lock_series(".", exclusive, fd) == SERIES_LOCK_OK && fd >= 0;
+          }) {}
 };
 
 // The readers share the series lock: refused while a save holds it, never
@@ -288,24 +267,10 @@ TEST_F(AccountGuardBinary, ReadersWaitForASaveOnly) {
         EXPECT_EQ(exported.status, 0) << exported.err;
         EXPECT_NE(exported.out.find("checking.act,1,"), std::string::npos) << exported.out;
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t editor = fork();
-    if (editor == 0) {
-        close(fds[0]);
-        char c = static_cast<char>('0' + acquire_account_lock());
-        if (write(fds[1], &c, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    char got = 0;
-    ASSERT_EQ(read(fds[0], &got, 1), 1);
-    close(fds[0]);
-    EXPECT_EQ(got, '0' + LOCK_ACQUIRED);
+    HoldingChild editor([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(editor.pid, 0);
     Ended exported = run_binary({"export"});
     EXPECT_EQ(exported.status, 0) << exported.err;
-    kill(editor, SIGKILL);
-    waitpid(editor, nullptr, 0);
 }
 
 // Comments and names from the account's files reach the terminal only

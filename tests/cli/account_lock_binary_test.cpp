@@ -48,20 +48,8 @@ TEST(AccountLockBinary, SecondRunIsRefusedBeforeTheTerminal) {
     ASSERT_EQ(mkdir("account", 0755), 0);
     ASSERT_EQ(chdir("account"), 0);
     write_file("checking.act", "untouched");
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-        close(fds[0]);
-        char c = static_cast<char>('0' + acquire_account_lock());
-        if (write(fds[1], &c, 1) != 1) _exit(1);
-        for (;;) pause();
-    }
-    close(fds[1]);
-    char got = 0;
-    ASSERT_EQ(read(fds[0], &got, 1), 1);
-    close(fds[0]);
-    ASSERT_EQ(got, '0' + LOCK_ACQUIRED);
+    HoldingChild holder([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(holder.pid, 0);
 
     Ended refused = run_talveno();
     EXPECT_EQ(refused.status, EXIT_ACCOUNT_IN_USE);
@@ -70,8 +58,7 @@ TEST(AccountLockBinary, SecondRunIsRefusedBeforeTheTerminal) {
         std::string::npos)
         << refused.err;
 
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.stop();
     // With the holder gone the run goes on, and stops only at the missing terminal.
     Ended next = run_talveno();
     EXPECT_EQ(next.status, 2) << next.err;

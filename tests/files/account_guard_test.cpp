@@ -322,32 +322,8 @@ int lock_in_child() {
 }
 
 // A child holding the account in the current directory until stopped.
-struct Holder {
-    pid_t pid = -1;
-    Holder() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            char c = static_cast<char>('0' + acquire_account_lock());
-            if (write(fds[1], &c, 1) != 1) _exit(1);
-            for (;;) pause();
-        }
-        close(fds[1]);
-        char got = 0;
-        bool ok = read(fds[0], &got, 1) == 1 && got == '0' + LOCK_ACQUIRED;
-        close(fds[0]);
-        if (!ok) stop();
-    }
-    ~Holder() { stop(); }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
+struct Holder : HoldingChild {
+    Holder() : HoldingChild([] { return acquire_account_lock() == LOCK_ACQUIRED; }) {}
 };
 
 // The lock file takes the read and write bits of checking.act, whatever the

@@ -25,26 +25,26 @@ int lock_in_child() {
 
 TEST(AccountLock, SecondProcessIsRefusedUntilTheFirstEnds) {
     TempDir dir;
-    pid_t holder = start_lock_holder();
-    ASSERT_GT(holder, 0) << "the first run did not get the lock";
+    HoldingChild holder([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(holder.pid, 0) << "the first run did not get the lock";
 
     EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
     // The lock file holds nothing that outlives the run (no process id).
     EXPECT_EQ(read_file(ACCOUNT_LOCK_NAME), "");
 
-    stop_lock_holder(holder);
+    holder.stop();
     EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED) << "a dead run still blocks the account";
 }
 
 TEST(AccountLock, OtherDirectoriesAreOtherAccounts) {
     TempDir first;
-    pid_t holder = start_lock_holder();
-    ASSERT_GT(holder, 0) << "the first run did not get the lock";
+    HoldingChild holder([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(holder.pid, 0) << "the first run did not get the lock";
     {
         TempDir second;
         EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
     }
-    stop_lock_holder(holder);
+    holder.stop();
 }
 
 TEST(AccountLock, HeldForTheRunAndTakenOnce) {
@@ -86,8 +86,8 @@ TEST(AccountLock, DirectoryThatTakesNoLockFile) {
 // immutable lock file stands in for it, as root may open any other.
 TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     TempDir dir;
-    pid_t holder = start_lock_holder();
-    ASSERT_GT(holder, 0) << "the first run did not get the lock";
+    HoldingChild holder([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(holder.pid, 0) << "the first run did not get the lock";
 
     int fd = open(ACCOUNT_LOCK_NAME, O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -103,7 +103,7 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
     }
     if (read_only) {
         EXPECT_EQ(lock_in_child(), LOCK_HELD_ELSEWHERE);
-        stop_lock_holder(holder);
+        holder.stop();
         EXPECT_EQ(lock_in_child(), LOCK_ACQUIRED);
         if (geteuid() == 0) {
             ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -111,7 +111,7 @@ TEST(AccountLock, LockFileThatCanOnlyBeRead) {
             chmod(ACCOUNT_LOCK_NAME, 0644);
         }
     } else {
-        stop_lock_holder(holder);
+        holder.stop();
     }
     close(fd);
     if (!read_only) GTEST_SKIP() << "the lock file cannot be made read-only here";

@@ -32,6 +32,7 @@
 #include "series/account_series.h"
 #include "series_maker.h"
 #include "statement_files.h"
+#include "support/child_run.h"
 #include "support/failing_calls.h"
 #include "support/money_check.h"
 #include "support/test_support.h"
@@ -285,14 +286,14 @@ TEST(ReconcileAdd, RefusedWhileTalvenoHasTheAccountOpen) {
     write_small_account();
     write_file("stmt.csv", csv_comma_statement({{"2026-11-02", "1500.00", 0, "PAYROLL", "0.00"}}));
     const Files before = files_here();
-    int holder = start_lock_holder();
-    ASSERT_GT(holder, 0);
+    HoldingChild holder([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(holder.pid, 0);
     CommandRun run = reconcile_in_child({"reconcile", "--add", "stmt.csv"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_here(), before);
-    stop_lock_holder(holder);
+    holder.stop();
 
     // Once the program has ended, the same command adds.
     CommandRun later = reconcile_in_child({"reconcile", "--add", "stmt.csv"});

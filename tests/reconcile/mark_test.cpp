@@ -22,6 +22,7 @@
 #include "reconcile_child.h"
 #include "series_maker.h"
 #include "statement_files.h"
+#include "support/child_run.h"
 #include "support/money_check.h"
 #include "support/test_support.h"
 
@@ -218,14 +219,14 @@ TEST(ReconcileMark, RefusedWhileTalvenoHasTheAccountOpen) {
     write_three_files();
     write_file("stmt.ofx", ofx1_statement(STATEMENT, "1214.73"));
     std::string before = all_bytes();
-    int holder = start_lock_holder();
-    ASSERT_GT(holder, 0);
+    HoldingChild holder([] { return acquire_account_lock() == LOCK_ACQUIRED; });
+    ASSERT_GT(holder.pid, 0);
     CommandRun run = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Another talveno is using the account"), std::string::npos) << run.err;
     EXPECT_EQ(all_bytes(), before);
     EXPECT_FALSE(path_exists("checking.old"));
-    stop_lock_holder(holder);
+    holder.stop();
 
     // Once the program has ended, the same command marks.
     CommandRun later = reconcile_in_child({"reconcile", "--mark", "stmt.ofx"});

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -81,4 +82,35 @@ Files files_here() {
     }
     if (d) closedir(d);
     return out;
+}
+
+HoldingChild::HoldingChild(const std::function<bool()>& take) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        char c = take() ? 'y' : 'n';
+        if (write(fds[1], &c, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char got = 0;
+    bool held = pid > 0 && read(fds[0], &got, 1) == 1 && got == 'y';
+    close(fds[0]);
+    if (!held) stop();
+}
+
+HoldingChild::~HoldingChild() {
+    stop();
+}
+
+void HoldingChild::stop() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
 }

@@ -26,6 +26,18 @@ std::vector<std::string> screen_when_keys_run_out(const std::function<void()>& b
 // The same, but only the 25 text rows.
 std::vector<std::string> text_when_keys_run_out(const std::function<void()>& body);
 
+// A child that takes something (a lock) and holds it, waiting, until stop()
+// or the end of the object. pid is -1 when the child could not be started or
+// take (run in the child) returned false.
+struct HoldingChild {
+    explicit HoldingChild(const std::function<bool()>& take);
+    ~HoldingChild();
+    HoldingChild(const HoldingChild&) = delete;
+    HoldingChild& operator=(const HoldingChild&) = delete;
+    void stop();
+    int pid = -1;
+};
+
 // Name to contents of every file in the current directory.
 using Files = std::map<std::string, std::string>;
 Files files_here();

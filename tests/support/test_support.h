@@ -54,8 +54,3 @@ void fresh_register(bool active);
 // when it is "checking.act"; version-1 text fails the test. In
 // talveno_test_files (support/file_support.cpp), for tests of files/ and above.
 void load_as(const char* name);
-// A child process that takes the account's lock in the current directory
-// and keeps it until stop_lock_holder, as a running talveno does; -1 when it
-// could not be started or did not get the lock. In talveno_test_files.
-int start_lock_holder();
-void stop_lock_holder(int pid);
