@@ -61,20 +61,6 @@ Ended run_binary(const std::vector<std::string>& args, uid_t uid = 0) {
     return e;
 }
 
-std::string planted_record(const std::vector<std::vector<std::string>>& steps) {
-    std::string body = "talveno intent 1\n";
-    for (const auto& s : steps) body += s[0] + "\t" + s[1] + "\t" + s[2] + "\n";
-    uint64_t h = 1469598103934665603ull;
-    for (char c : body) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    char end[64];
-    std::snprintf(end, sizeof end, "end\t%zu\t%016llx\n", steps.size(),
-                  static_cast<unsigned long long>(h));
-    return body + end;
-}
-
 // An active file of two checks, valid for the program and the commands.
 std::string active_text() {
     return series_file_text("checking.act", "checking.act", true, 2, 101, 500);

@@ -71,18 +71,6 @@ long cents_of_text(std::string text) {
     return negative ? -v : v;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> fields_of(const std::string& line, char separator) {
     std::vector<std::string> out(1);
     for (char c : line) {
@@ -144,7 +132,7 @@ TEST(ExportTools, HledgerFindsTheDatesInOrderAndEachMonthsTrueChange) {
         run_shell("hledger -f j.journal balance Assets:Checking -M -O csv --layout=tidy");
     ASSERT_EQ(monthly.status, 0) << monthly.err;
     std::map<std::string, long> got;
-    for (const std::string& line : lines_of(monthly.out)) {
+    for (const std::string& line : text_lines(monthly.out)) {
         std::vector<std::string> f = fields_of(line, ',');
         if (f.size() < 6 || f[0] != "Assets:Checking") continue;
         long v = cents_of_text(f[5]);
@@ -176,7 +164,7 @@ TEST(ExportTools, LedgerGivesEachYearsChangeTheTotAndTheBal) {
         EXPECT_EQ(run.status, 0) << q.options << run.err;
         EXPECT_EQ(run.err, "") << q.options;
         ASSERT_FALSE(run.out.empty()) << q.options;
-        EXPECT_EQ(cents_of_text(lines_of(run.out)[0]), q.want) << q.options << "\n" << run.out;
+        EXPECT_EQ(cents_of_text(text_lines(run.out)[0]), q.want) << q.options << "\n" << run.out;
     }
 }
 
@@ -190,7 +178,7 @@ TEST(ExportTools, BeanCheckAcceptsTheFileWithTheTotTheBalAndTheChecks) {
     auto query = [](const std::string& select) {
         CommandRun run = run_shell("bean-query -f csv a.beancount \"" + select + "\"");
         EXPECT_EQ(run.status, 0) << select << run.err;
-        std::vector<std::string> lines = lines_of(run.out);
+        std::vector<std::string> lines = text_lines(run.out);
         if (!lines.empty()) lines.erase(lines.begin());  // the header
         for (std::string& l : lines)
             while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
@@ -268,7 +256,7 @@ TEST(ExportTools, FinanceQifReadsTheBankRegister) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> want_lines;
     for (const auto& w : want) want_lines.push_back(w.second);
-    EXPECT_EQ(lines_of(run.out), want_lines);
+    EXPECT_EQ(text_lines(run.out), want_lines);
 }
 
 TEST(ExportCsvGuard, PythonsCsvReadsFormulaCommentsAsText) {
@@ -288,10 +276,11 @@ TEST(ExportCsvGuard, PythonsCsvReadsFormulaCommentsAsText) {
     ASSERT_EQ(run.status, 0) << run.err;
     // Amounts stay numbers; a comment a spreadsheet would run gets its '.
     // The tab byte is shown as its glyph, never as a tab.
-    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{
-                                     "100.00|'=opening", "-1.00|'=SUM(A1:A9)", "-1.00|'+1 555 0100",
-                                     "-1.00|'-2 fee", "-1.00|'@cmd", "-1.00|Plain, \"quoted\"",
-                                     "-1.00|'kept", "-1.00|12/03 a=b", "-1.00|\xE2\x97\x8B tab"}));
+    EXPECT_EQ(
+        text_lines(run.out),
+        (std::vector<std::string>{"100.00|'=opening", "-1.00|'=SUM(A1:A9)", "-1.00|'+1 555 0100",
+                                  "-1.00|'-2 fee", "-1.00|'@cmd", "-1.00|Plain, \"quoted\"",
+                                  "-1.00|'kept", "-1.00|12/03 a=b", "-1.00|\xE2\x97\x8B tab"}));
 }
 
 }  // namespace

@@ -32,22 +32,6 @@
 
 namespace {
 
-// A record as the program writes it, checksum included: the checksum has no
-// secret, so anyone who may write the directory can make one.
-std::string planted_record(const std::vector<std::vector<std::string>>& steps) {
-    std::string body = "talveno intent 1\n";
-    for (const auto& s : steps) body += s[0] + "\t" + s[1] + "\t" + s[2] + "\n";
-    uint64_t h = 1469598103934665603ull;
-    for (char c : body) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    char end[64];
-    std::snprintf(end, sizeof end, "end\t%zu\t%016llx\n", steps.size(),
-                  static_cast<unsigned long long>(h));
-    return body + end;
-}
-
 std::string temp_of(const std::string& name, long pid, int n = 1) {
     size_t slash = name.rfind('/');
     std::string dir = slash == std::string::npos ? "" : name.substr(0, slash + 1);

@@ -490,30 +490,6 @@ TEST(ReconcileAdd, AFullFileThatCannotBeClosedRefusesTheAdd) {
     }
 }
 
-// Calls that put bytes or names on the disk, each of which a full disk may refuse.
-bool writes_to_disk(const user_regs_struct& regs) {
-    switch (static_cast<long>(regs.orig_rax)) {
-        case SYS_write:
-        case SYS_pwrite64:
-        case SYS_writev:
-        case SYS_fsync:
-        case SYS_fdatasync:
-        case SYS_rename:
-        case SYS_renameat:
-        case SYS_renameat2:
-        case SYS_link:
-        case SYS_linkat:
-        case SYS_creat:
-            return true;
-        case SYS_openat:
-            return (regs.rdx & O_CREAT) != 0;
-        case SYS_open:
-            return (regs.rsi & O_CREAT) != 0;
-        default:
-            return false;
-    }
-}
-
 struct TracedRun {
     int status;
     int calls;  // writing calls made to the account's directory's disk

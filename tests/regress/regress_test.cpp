@@ -28,18 +28,6 @@ bool is_meta(const std::string& name) {
     return std::find(std::begin(META), std::end(META), name) != std::end(META);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 struct CaseRun {
     int status = -1;
     std::string out;
@@ -132,15 +120,15 @@ TEST_P(RegressCase, GivesItsOutputStatusAndFiles) {
     }
     auto before = account_files(work.path());
     std::vector<std::string> env;
-    if (fs::exists(dir / "env")) env = lines_of(read_file((dir / "env").string()));
+    if (fs::exists(dir / "env")) env = text_lines(read_file((dir / "env").string()));
     // A fixed clock: libfaketime preloaded into the binary, as the terminal
     // tests do (the sanitizers then must not insist on coming first).
     if (fs::exists(dir / "clock")) {
         env.push_back(std::string("LD_PRELOAD=") + TALVENO_FAKETIME_LIBRARY);
-        env.push_back("FAKETIME=" + lines_of(read_file((dir / "clock").string())).at(0));
+        env.push_back("FAKETIME=" + text_lines(read_file((dir / "clock").string())).at(0));
         env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     }
-    CaseRun run = run_case(work.path(), lines_of(read_file((dir / "args").string())), env);
+    CaseRun run = run_case(work.path(), text_lines(read_file((dir / "args").string())), env);
     ASSERT_NE(run.status, 127) << "the binary did not start: " << run.err;
     ASSERT_GE(run.status, 0) << "the binary could not be run";
 
@@ -150,7 +138,7 @@ TEST_P(RegressCase, GivesItsOutputStatusAndFiles) {
         return;
     }
     ASSERT_TRUE(fs::exists(dir / "status")) << dir << " has no status file";
-    EXPECT_EQ(std::to_string(run.status), lines_of(read_file((dir / "status").string())).at(0))
+    EXPECT_EQ(std::to_string(run.status), text_lines(read_file((dir / "status").string())).at(0))
         << "standard error: " << run.err;
     EXPECT_EQ(run.out, read_file((dir / "stdout").string()));
     if (fs::exists(dir / "stderr")) {

@@ -1,7 +1,9 @@
 #include "support/failing_calls.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,5 +57,29 @@ int run_with_failing_calls(const std::function<int()>& op, const CallFailure& fa
         if (failing_error == 0) continue;
         regs.orig_rax = static_cast<unsigned long long>(-1);  // no call at all
         ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+    }
+}
+
+bool writes_to_disk(const user_regs_struct& regs) {
+    switch (static_cast<long>(regs.orig_rax)) {
+        case SYS_write:
+        case SYS_pwrite64:
+        case SYS_writev:
+        case SYS_fsync:
+        case SYS_fdatasync:
+        case SYS_syncfs:
+        case SYS_rename:
+        case SYS_renameat:
+        case SYS_renameat2:
+        case SYS_link:
+        case SYS_linkat:
+        case SYS_creat:
+            return true;
+        case SYS_openat:
+            return (regs.rdx & O_CREAT) != 0;
+        case SYS_open:
+            return (regs.rsi & O_CREAT) != 0;
+        default:
+            return false;
     }
 }

@@ -14,3 +14,7 @@ using CallFailure = std::function<int(pid_t, const user_regs_struct&)>;
 // value, or its own through exit), 1000 + the signal that ended it, or -1
 // when it could not be waited for.
 int run_with_failing_calls(const std::function<int()>& op, const CallFailure& fail_call);
+
+// Calls that put bytes or names on the disk, each of which a full disk may
+// refuse (syncfs included: a change of several files is flushed by it).
+bool writes_to_disk(const user_regs_struct& regs);

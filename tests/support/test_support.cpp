@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,4 +182,30 @@ void fresh_register(bool active) {
     clear_register();
     reset_register_for_load();
     is_active_file = active ? 1 : 0;
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string planted_record(const std::vector<std::vector<std::string>>& steps) {
+    std::string body = "talveno intent 1\n";
+    for (const auto& s : steps) body += s[0] + "\t" + s[1] + "\t" + s[2] + "\n";
+    uint64_t h = 1469598103934665603ull;
+    for (char c : body) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char end[64];
+    std::snprintf(end, sizeof end, "end\t%zu\t%016llx\n", steps.size(),
+                  static_cast<unsigned long long>(h));
+    return body + end;
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the unit and scenario tests.
 #pragma once
 #include <string>
+#include <vector>
 
 // A fresh temporary directory made the current directory for one test;
 // the previous directory is restored and the temporary one removed after.
@@ -54,3 +55,9 @@ void fresh_register(bool active);
 // when it is "checking.act"; version-1 text fails the test. In
 // talveno_test_files (support/file_support.cpp), for tests of files/ and above.
 void load_as(const char* name);
+// The lines of text, without their line ends.
+std::vector<std::string> text_lines(const std::string& text);
+// An intent record as the program writes it, checksum included, of the
+// steps given as {kind, temporary, final}: the checksum has no secret, so
+// anyone who may write the directory can make one.
+std::string planted_record(const std::vector<std::vector<std::string>>& steps);
